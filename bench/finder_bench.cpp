@@ -1,13 +1,14 @@
 // Search's file finder over a tree of 200,000 files in 10,000 folders,
 // beside find(1) with the same tests (-iname for the masks, -size for a
 // size bound, hidden entries left out as the finder's default attributes
-// leave them), in three pairs: the masks *.jpg;*.png alone, the one mask
-// f7.* (one file in twenty), and the two masks with a size bound (which
-// makes find read every named file's size, as ours does). find runs as a
+// leave them), in four pairs: the masks *.jpg;*.png alone, the one mask
+// f7.* (one file in twenty), the two masks with a size bound (which makes
+// find read every named file's size, as ours does), and the two masks with
+// every found file's size asked for (find's -printf "%s", ours through the
+// record, as Search's list does for each row it shows). find runs as a
 // process, so its start-up is part of its time; its output is read whole.
-// Ours reports every file it finds with its size and times, as Search's
-// list shows them, so it reads those of each named file; find prints names
-// only. Both sides work on one thread and list the same paths.
+// Where no test needs them, neither side reads a file's size or times.
+// Both sides work on one thread and list the same paths (and sizes).
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -29,6 +30,7 @@ struct TFinderCase {
   const char* Masks;
   int64_t MinSize;  // 0: none
   QStringList FindTests;
+  bool Sizes = false;  // each found file is listed with its size
 };
 
 const TFinderCase& Case(int I) {
@@ -36,10 +38,12 @@ const TFinderCase& Case(int I) {
       {"masks", "*.jpg;*.png", 0, {"(", "-iname", "*.jpg", "-o", "-iname", "*.png", ")"}},
       {"onemask", "f7.*", 0, {"-iname", "f7.*"}},
       {"masks_size", "*.jpg;*.png", 100, {"(", "-iname", "*.jpg", "-o", "-iname", "*.png", ")", "-size", "+99c"}},
+      {"masks_sizes_asked", "*.jpg;*.png", 0,
+       {"(", "-iname", "*.jpg", "-o", "-iname", "*.png", ")", "-printf", "%p %s\n"}, true},
   };
   return cases[I];
 }
-constexpr int kCases = 3;
+constexpr int kCases = 4;
 
 struct Fixture {
   QTemporaryDir Dir;
@@ -56,7 +60,9 @@ struct Fixture {
     finder.Criteria().Files().SetFileName(QString::fromLatin1(C.Masks));
     finder.Criteria().Size().Min = C.MinSize;
     QStringList out;
-    finder.OnFileMatch = [&](TObject*, const TFileDetails& d) { out << d.Location + d.Name; };
+    finder.OnFileMatch = [&](TObject*, const TFileDetails& d) {
+      out << (C.Sizes ? d.Location + d.Name + u' ' + QString::number(d.Size()) : d.Location + d.Name);
+    };
     finder.Execute();
     return out;
   }
@@ -92,7 +98,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kCases; ++i) names.push_back(Named(i, "ours")), names.push_back(Named(i, "find"));
   const char* const inputs[kCases] = {"200,000 files in 10,000 folders, masks *.jpg;*.png",
                                       "200,000 files in 10,000 folders, mask f7.*",
-                                      "200,000 files in 10,000 folders, masks *.jpg;*.png, at least 100 bytes"};
+                                      "200,000 files in 10,000 folders, masks *.jpg;*.png, at least 100 bytes",
+                                      "200,000 files in 10,000 folders, masks *.jpg;*.png, every size asked"};
   std::vector<TBenchPair> pairs;
   for (int i = 0; i < kCases; ++i)
     pairs.push_back({names[size_t(2 * i)].c_str(), names[size_t(2 * i + 1)].c_str(), inputs[i], "ours 1, find 1"});

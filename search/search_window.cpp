@@ -161,8 +161,9 @@ String CellTime(TDateTime T) {
 // A row of the result list. Only the name is set when the row is added; the
 // path is kept as it came, and the other cells' texts are made the first
 // time they are asked for (painted, sorted by, read), so that a search of
-// many files shows its list without formatting a date, a size and a type
-// for every row first. A value set on a cell afterwards is taken as it is.
+// many files shows its list without reading and formatting a date, a size
+// and a type for every row first. A value set on a cell afterwards is taken
+// as it is.
 class TResultItem : public QTreeWidgetItem {
  public:
   static constexpr int Kind = QTreeWidgetItem::UserType + 1;
@@ -172,11 +173,7 @@ class TResultItem : public QTreeWidgetItem {
       : QTreeWidgetItem(Kind),
         fFolder(Folder),
         fPath(Path),
-        fSize(F.Size),
-        fModified(F.ModifiedTime),
-        fAccessed(F.AccessedTime),
-        fCreated(F.CreatedTime),
-        fAttributes(F.Attributes) {
+        fDetails(F) {
     setText(rcName, F.Name);
   }
 
@@ -218,12 +215,12 @@ class TResultItem : public QTreeWidgetItem {
     static const QLocale locale;
     static const QMimeDatabase mime;
     switch (Column) {
-      case rcSize: return locale.toString(qlonglong((fSize + 1023) / 1024)) + QStringLiteral(" KB");
+      case rcSize: return locale.toString(qlonglong((fDetails.Size() + 1023) / 1024)) + QStringLiteral(" KB");
       case rcType: return mime.mimeTypeForFile(fPath, QMimeDatabase::MatchExtension).comment();
-      case rcModified: return CellTime(fModified);
-      case rcAttributes: return AttributeLetters(fAttributes);
-      case rcAccessed: return CellTime(fAccessed);
-      case rcCreated: return CellTime(fCreated);
+      case rcModified: return CellTime(fDetails.ModifiedTime());
+      case rcAttributes: return AttributeLetters(fDetails.Attributes());
+      case rcAccessed: return CellTime(fDetails.AccessedTime());
+      case rcCreated: return CellTime(fDetails.CreatedTime());
       case rcPath: return Folder();
       default: return String();
     }
@@ -231,9 +228,7 @@ class TResultItem : public QTreeWidgetItem {
 
   String fFolder, fPath;
   String fName;  // the name cell's text
-  int64_t fSize;
-  TDateTime fModified, fAccessed, fCreated;
-  uint32_t fAttributes;
+  TFileDetails fDetails;  // its size, times and attributes read when a cell first shows them
   mutable std::array<String, rcCount> fTexts;
 };
 

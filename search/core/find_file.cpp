@@ -658,9 +658,10 @@ struct Entry {
   bool IsLink = false;
   bool IsFolder = false;  // a folder, or a link to one
   // Not read yet: what the listing told (its kind, and the attributes that
-  // come from it and the name) is all Data holds. The raw name, for the
-  // reading, is kept at RawName in the folder's names.
+  // come from it and the name) is all Data holds.
   bool Pending = false;
+  // Where the raw name (for the reading, and for opening a subfolder in
+  // its parent) starts in the folder's names.
   size_t RawName = 0;
   bool Named = false;  // its name passes a mask, and its attributes may still pass
 };
@@ -701,8 +702,10 @@ bool MayPass(const TAttributesCriteria& Criteria, uint32_t Attributes, uint32_t 
   }
 }
 
-bool ReadEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
-  Out.Pending = false;
+// Reads Name (relative to DirFd, or a full path with AT_FDCWD) into Out:
+// its identity, kind, size, times and the attributes its mode and inode
+// flags give; the hidden bit and the name are the caller's.
+bool StatEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
   struct statx sx {};
   if (::statx(DirFd, Name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     return false;
@@ -722,7 +725,6 @@ bool ReadEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
   Out.IsFolder = S_ISDIR(sx.stx_mode);
   if (Out.IsFolder) attrs |= FILE_ATTRIBUTE_DIRECTORY;
   if (Out.IsLink) attrs |= FILE_ATTRIBUTE_REPARSE_POINT;
-  if (Name[0] == '.') attrs |= FILE_ATTRIBUTE_HIDDEN;
   if ((sx.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attrs |= FILE_ATTRIBUTE_READONLY;
   if (WantInodeFlags && !Out.IsLink && (S_ISREG(sx.stx_mode) || S_ISDIR(sx.stx_mode)))
     attrs |= InodeFlagAttributes(DirFd, Name);
@@ -731,6 +733,14 @@ bool ReadEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
   Out.Data.LastWriteTime = ToFileTime(sx.stx_mtime);
   Out.Data.LastAccessTime = ToFileTime(sx.stx_atime);
   Out.Data.CreationTime = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime) : Out.Data.LastWriteTime;
+  return true;
+}
+
+bool ReadEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
+  Out.Pending = false;
+  Out.Data.Unread = false;
+  if (!StatEntry(DirFd, Name, WantInodeFlags, Out)) return false;
+  if (Name[0] == '.') Out.Data.Attributes |= FILE_ATTRIBUTE_HIDDEN;
   if (Out.Data.Name.isEmpty()) Out.Data.Name = DecodeName(Name, std::strlen(Name));
   return true;
 }
@@ -880,8 +890,13 @@ void TFindFile::FinishSearch() {
 void TFindFile::SearchTargets() {
   TTargetPaths& targets = ActiveCriteria->Files().BuildTargetPaths();
   std::set<std::tuple<dev_t, ino_t, String>> reported;
-  const bool wantFlags =
-      (ActiveCriteria->Attributes().UsedAttributes() & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED)) != 0;
+  const TSearchCriteria& c = *ActiveCriteria;
+  const bool wantFlags = (c.Attributes().UsedAttributes() & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED)) != 0;
+  fWantInodeFlags = wantFlags;
+  const TDateTimeCriteria& t = c.TimeStamp();
+  fNeedDetails = c.Size().Min != 0 || c.Size().Max != 0 || t.CreatedBefore != 0 || t.CreatedAfter != 0 ||
+                 t.ModifiedBefore != 0 || t.ModifiedAfter != 0 || t.AccessedBefore != 0 || t.AccessedAfter != 0 ||
+                 (c.Attributes().UsedAttributes() & UnreadAttributes(wantFlags)) != 0;
   for (int i = 0; i < targets.Count() && !fAborted.load(); ++i) {
     fCurrentLevel.store(0);
     ActiveTarget = targets.GetItems(i);
@@ -900,12 +915,14 @@ void TFindFile::ReportFolderError(const String& Folder, int Error) {
   OnFolderError(this, Folder, message);
 }
 
-void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone) {
+void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone, int ParentFd, const char* RawName) {
   if (fAborted.load()) return;
-  // A folder is opened by its path without following a final link (unless
-  // links are followed, or it is the target itself).
+  // A folder is opened by its name in its open parent, or else by its path,
+  // without following a final link (unless links are followed, or it is the
+  // target itself).
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (FollowLinks || W.Visited.empty() ? 0 : O_NOFOLLOW);
-  const int dirFd = ::open(QFile::encodeName(Folder).constData(), flags);
+  const int dirFd =
+      ParentFd >= 0 ? ::openat(ParentFd, RawName, flags) : ::open(QFile::encodeName(Folder).constData(), flags);
   if (dirFd < 0) {
     // A folder listed but not read, gone before it was opened, is skipped
     // as one gone before it was read would be.
@@ -972,6 +989,8 @@ void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone) {
     } else {
       if (!ReadEntry(dirFd, Name, W.WantInodeFlags, e)) return;
       e.Named = wantFiles && masks.Match(e.Data.Name);
+      e.RawName = names.size();
+      names.append(Name, Length).push_back('\0');
     }
     entries.push_back(std::move(e));
   });
@@ -984,7 +1003,11 @@ void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone) {
     for (Entry& e : entries) {
       if (fAborted.load()) return;
       if (!e.Named) continue;
-      if (!read(e) || !AcceptFile(Folder, e.Data)) continue;
+      // A plain name match reports the file as listed: its size and times
+      // are read when someone asks for them.
+      if (fNeedDetails && !read(e)) continue;
+      e.Data.Unread = e.Pending;
+      if (!AcceptFile(Folder, e.Data)) continue;
       if (W.Reported != nullptr && !W.Reported->insert({st.st_dev, st.st_ino, e.Data.Name}).second) continue;
       NotifyFileMatch(Folder, e.Data);
     }
@@ -994,8 +1017,16 @@ void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone) {
   const bool flagsDecide = (SubfolderOffAttrs & unread & ~FILE_ATTRIBUTE_READONLY) != 0;
   for (Entry& e : entries)
     if (e.Pending && e.IsFolder && flagsDecide && (e.Data.Attributes & SubfolderOffAttrs) == 0) read(e);
-  ::close(dirFd);
-  closer.Fd = -1;
+  // The folder stays open while its subfolders are walked, so that each is
+  // opened by its name in it, not by a path the system walks from the top
+  // again; past kOpenLevels levels it is closed first, and they are opened
+  // by path, so that a deep tree cannot use up the process's descriptors.
+  constexpr Word kOpenLevels = 128;
+  const bool keepOpen = level < kOpenLevels;
+  if (!keepOpen) {
+    ::close(dirFd);
+    closer.Fd = -1;
+  }
   for (const Entry& e : entries) {
     if (fAborted.load()) return;
     if (!e.IsFolder || (e.Data.Attributes & SubfolderOffAttrs) != 0) continue;
@@ -1003,7 +1034,7 @@ void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone) {
     // A folder read has its identity known; one listed only is told apart
     // when it is opened.
     if (!e.Pending && W.Visited.count({e.Device, e.Inode}) != 0) continue;
-    ScanFolder(W, Folder + e.Data.Name + u'/', e.Pending);
+    ScanFolder(W, Folder + e.Data.Name + u'/', e.Pending, keepOpen ? dirFd : -1, names.c_str() + e.RawName);
   }
 }
 
@@ -1031,10 +1062,63 @@ void TFindFile::NotifyFileMatch(const String& Folder, const TFindData& Entry) {
   TFileDetails info;
   info.Location = Folder;
   info.Name = Entry.Name;
-  info.Attributes = Entry.Attributes;
-  info.Size = Entry.Size;
-  info.CreatedTime = fLocalTimes.Of(Entry.CreationTime);
-  info.ModifiedTime = fLocalTimes.Of(Entry.LastWriteTime);
-  info.AccessedTime = fLocalTimes.Of(Entry.LastAccessTime);
+  if (Entry.Unread)
+    info.SetUnread(Entry.Attributes, fWantInodeFlags);
+  else
+    info.SetDetails(Entry.Attributes, Entry.Size, fLocalTimes.Of(Entry.CreationTime), fLocalTimes.Of(Entry.LastWriteTime),
+                    fLocalTimes.Of(Entry.LastAccessTime));
   OnFileMatch(this, info);
+}
+
+// ---- A reported file's details ----------------------------------------------------------------
+
+void TFileDetails::SetDetails(uint32_t Attributes, int64_t Size, TDateTime Created, TDateTime Modified,
+                              TDateTime Accessed) {
+  fUnread = false;
+  fAttributes = Attributes;
+  fSize = Size;
+  fCreated = Created;
+  fModified = Modified;
+  fAccessed = Accessed;
+}
+
+void TFileDetails::SetUnread(uint32_t ListedAttributes, bool WantInodeFlags) {
+  SetDetails(ListedAttributes, 0, 0, 0, 0);
+  fUnread = true;
+  fWantInodeFlags = WantInodeFlags;
+}
+
+void TFileDetails::Read() const {
+  if (!fUnread) return;
+  fUnread = false;
+  Entry e;
+  // Gone (or never readable): the listing's attributes, size 0 and no times.
+  if (!StatEntry(AT_FDCWD, QFile::encodeName(Location + Name).constData(), fWantInodeFlags, e)) return;
+  // The hidden bit follows from the name, which the reading does not see.
+  fAttributes = e.Data.Attributes | (fAttributes & FILE_ATTRIBUTE_HIDDEN);
+  fSize = e.Data.Size;
+  fCreated = LocalDateTimeOf(e.Data.CreationTime);
+  fModified = LocalDateTimeOf(e.Data.LastWriteTime);
+  fAccessed = LocalDateTimeOf(e.Data.LastAccessTime);
+}
+
+uint32_t TFileDetails::Attributes() const {
+  Read();
+  return fAttributes;
+}
+int64_t TFileDetails::Size() const {
+  Read();
+  return fSize;
+}
+TDateTime TFileDetails::CreatedTime() const {
+  Read();
+  return fCreated;
+}
+TDateTime TFileDetails::ModifiedTime() const {
+  Read();
+  return fModified;
+}
+TDateTime TFileDetails::AccessedTime() const {
+  Read();
+  return fAccessed;
 }

@@ -263,6 +263,10 @@ struct TFindData {
   TIEFileTime LastWriteTime = 0;
   int64_t Size = 0;
   String Name;
+  // Only what the folder's listing told is known (the kind, and the
+  // attributes that follow from it and the name): size, times and mode are
+  // not read yet.
+  bool Unread = false;
 };
 
 class TSearchCriteria : public TCustomCriteria {
@@ -301,14 +305,36 @@ class TSearchCriteria : public TCustomCriteria {
 
 // ---- The finder ----------------------------------------------------------------
 
+// One file a search reports: its folder and name, and its attributes, size
+// and times. A search reads those last ones only where a criterion needs
+// them; otherwise they are read from the file the first time one of them
+// is asked for, and kept (a copy keeps what was read before it was made).
+// A file gone by then gives size 0, no times (0) and the attributes its
+// folder's listing told. One record is not asked from two threads at once.
 struct TFileDetails {
+ public:
   String Location;  // the folder, ending in '/'
   String Name;
-  uint32_t Attributes = 0;
-  int64_t Size = 0;
-  TDateTime CreatedTime = 0;  // local time
-  TDateTime ModifiedTime = 0;
-  TDateTime AccessedTime = 0;
+
+  uint32_t Attributes() const;
+  int64_t Size() const;
+  TDateTime CreatedTime() const;  // local time, 0 when not known
+  TDateTime ModifiedTime() const;
+  TDateTime AccessedTime() const;
+
+  // What a search that read the file found.
+  void SetDetails(uint32_t Attributes, int64_t Size, TDateTime Created, TDateTime Modified, TDateTime Accessed);
+  // A file not read yet: the attributes its listing told, and whether a
+  // reading also asks for the compressed and encrypted flags.
+  void SetUnread(uint32_t ListedAttributes, bool WantInodeFlags);
+
+ private:
+  void Read() const;
+  mutable bool fUnread = false;
+  bool fWantInodeFlags = false;
+  mutable uint32_t fAttributes = 0;
+  mutable int64_t fSize = 0;
+  mutable TDateTime fCreated = 0, fModified = 0, fAccessed = 0;
 };
 
 // File times (UTC) as local date-times, the zone's offset kept between calls.
@@ -373,7 +399,8 @@ class TFindFile : public TObject {
   void FinishSearch();
   void SearchTargets();
   // QuietIfGone: a folder that is gone when it is opened is skipped without an error.
-  void ScanFolder(Walk& W, const String& Folder, bool QuietIfGone);
+  // ParentFd, when not -1: the open folder that holds this one as RawName.
+  void ScanFolder(Walk& W, const String& Folder, bool QuietIfGone, int ParentFd = -1, const char* RawName = nullptr);
   void ReportFolderError(const String& Folder, int Error);
 
   std::unique_ptr<TSearchCriteria> fCriteria;
@@ -386,5 +413,7 @@ class TFindFile : public TObject {
   TLocalTimes fLocalTimes;  // of the search that runs
   TTargetPath* ActiveTarget = nullptr;
   uint32_t SubfolderOffAttrs = 0;
+  bool fWantInodeFlags = false;  // of the search that runs
+  bool fNeedDetails = false;     // its criteria ask for sizes, times or the mode
   std::thread SearchThread;
 };

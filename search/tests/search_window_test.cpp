@@ -290,6 +290,33 @@ TEST_F(SearchWindow, SizeAndMissingPlace) {
   EXPECT_TRUE(Form->StatusText->text().contains("0 file(s) found")) << Form->StatusText->text().toStdString();
 }
 
+// A row reads its file's size and times when a cell first shows them: a
+// file changed after the search shows what it holds then, and one removed
+// shows size 0 and no dates rather than figures it never had. (The first
+// row is selected and shown at once, so it is left as it is.)
+TEST_F(SearchWindow, RowsShowTheirFilesAsTheyAreWhenFirstShown) {
+  WriteBytes(Root + "/big.txt", QByteArray(3000, 'x'));
+  WriteBytes(Root + "/zz.txt", QByteArray(3000, 'x'));
+  Form->CheckBox_IncludeImagesOnly->setChecked(false);
+  Form->Edit_Filename->setEditText("*.txt");
+  Form->hide();  // no row is painted before the test reads it
+  Find();
+  ASSERT_EQ(ResultPaths(*Form), (QStringList{Root + "/big.txt", Root + "/notes.txt", Root + "/zz.txt"}));
+  ASSERT_EQ(Form->SearchResult->topLevelItem(0)->text(rcName), "big.txt");
+  WriteBytes(Root + "/zz.txt", QByteArray(5000, 'x'));
+  ASSERT_TRUE(QFile::remove(Root + "/notes.txt"));
+  for (int i = 1; i < Form->SearchResult->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = Form->SearchResult->topLevelItem(i);
+    SCOPED_TRACE(row->text(rcName).toStdString());
+    const bool gone = row->text(rcName) == "notes.txt";
+    EXPECT_EQ(row->text(rcSize), gone ? "0 KB" : "5 KB");
+    EXPECT_EQ(row->text(rcModified).isEmpty(), gone);
+    EXPECT_EQ(row->text(rcCreated).isEmpty(), gone);
+    EXPECT_EQ(row->text(rcAccessed).isEmpty(), gone);
+    EXPECT_EQ(row->text(rcPath), Root);
+  }
+}
+
 TEST_F(SearchWindow, StopEndsTheSearchAsAborted) {
   for (int i = 0; i < 40; ++i) WriteBytes(Root + QStringLiteral("/many/f%1/x.txt").arg(i), "x");
   Form->CheckBox_IncludeImagesOnly->setChecked(false);

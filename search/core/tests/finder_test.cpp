@@ -100,6 +100,19 @@ TEST_F(FinderTree, ReportsWhatFindReports) {
          c.Size().Max = 2382;
        },
        visible + QStringList{"-size", "+793c", "-size", "-2383c"}},
+      {"masks and a size bound",
+       [](TSearchCriteria& c, const QString&) {
+         c.Files().SetFileName("*.jpg;*.png");
+         c.Size().Min = 1000;
+       },
+       visible + QStringList{"(", "-iname", "*.jpg", "-o", "-iname", "*.png", ")", "-size", "+999c"}},
+      {"read-only files",
+       [](TSearchCriteria& c, const QString& r) {
+         QFile::setPermissions(r + "/c.png", QFile::ReadOwner | QFile::ReadGroup);
+         QFile::setPermissions(r + "/sub1/deep/f.jpg", QFile::ReadOwner);
+         c.Attributes().SetReadonly(fsSet);
+       },
+       visible + QStringList{"-not", "-perm", "/222"}},
       {"modified after a date",
        [](TSearchCriteria& c, const QString&) { c.TimeStamp().ModifiedAfter = EncodeDate(2026, 6, 1); },
        visible + QStringList{"-newermt", "2026-06-01 00:00:00"}},
@@ -137,9 +150,86 @@ TEST_F(FinderTree, ReportsDetailsAsStatSeesThem) {
   ASSERT_EQ(found.size(), 1u);
   const QFileInfo info(Root + "/notes.txt");
   EXPECT_EQ(found[0].Location, Root + "/");
-  EXPECT_EQ(found[0].Size, info.size());
-  EXPECT_EQ(found[0].Attributes, uint32_t(FILE_ATTRIBUTE_READONLY));
-  EXPECT_NEAR(found[0].ModifiedTime, EncodeDate(2026, 4, 15) + EncodeTime(10, 30, 0, 0), 1e-6);
+  EXPECT_EQ(found[0].Size(), info.size());
+  EXPECT_EQ(found[0].Attributes(), uint32_t(FILE_ATTRIBUTE_READONLY));
+  EXPECT_NEAR(found[0].ModifiedTime(), EncodeDate(2026, 4, 15) + EncodeTime(10, 30, 0, 0), 1e-6);
+}
+
+// A search by name alone reports a file as its folder listed it; its size,
+// times and attributes are read the first time one is asked for, and kept.
+// A file gone by then has size 0, no times and the attributes its listing
+// told. A search whose criteria need them read them while it ran.
+TEST_F(FinderTree, DetailsAreReadWhenFirstAskedAndKept) {
+  const QDateTime later(QDate(2026, 11, 2), QTime(8, 5));
+  const TDateTime laterValue = EncodeDate(2026, 11, 2) + EncodeTime(8, 5, 0, 0);
+  const TDateTime listedValue = EncodeDate(2026, 4, 15) + EncodeTime(10, 30, 0, 0);
+  const qint64 listedSize = 3 * 397;
+  struct Case {
+    const char* Label;
+    bool SizeBound;      // the search has a size bound (it must read the file)
+    bool AskFirst;       // the record is asked once before the file changes
+    bool Remove;         // the file is removed, else rewritten to 5 bytes at `later`
+    int64_t Size;
+    bool LaterTime;      // the modification time expected is `later`'s
+    bool NoTimes;        // every time is 0
+  };
+  const Case cases[] = {
+      {"name alone, changed before asked", false, false, false, 5, true, false},
+      {"name alone, removed before asked", false, false, true, 0, false, true},
+      {"name alone, asked before removed", false, true, true, listedSize, false, false},
+      {"size bound, removed after the search", true, false, true, listedSize, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const QString path = Root + "/notes.txt";
+    WriteFile(path, listedSize, QDateTime(QDate(2026, 4, 15), QTime(10, 30)));
+    TFindFile finder;
+    finder.Criteria().Files().SetLocation(Root);
+    finder.Criteria().Files().SetFileName("NOTES.*");
+    if (c.SizeBound) finder.Criteria().Size().Min = 1;
+    std::vector<TFileDetails> found;
+    finder.OnFileMatch = [&](TObject*, const TFileDetails& d) { found.push_back(d); };
+    finder.Execute();
+    ASSERT_EQ(found.size(), 1u);
+    if (c.AskFirst) EXPECT_EQ(found[0].Size(), listedSize);
+    if (c.Remove)
+      ASSERT_TRUE(QFile::remove(path));
+    else
+      WriteFile(path, 5, later);
+    const TFileDetails copy = found[0];  // a copy asks the file as the record would
+    for (const TFileDetails* d : {static_cast<const TFileDetails*>(&found[0]), &copy}) {
+      EXPECT_EQ(d->Name, "notes.txt");
+      EXPECT_EQ(d->Size(), c.Size);
+      EXPECT_EQ(d->Attributes(), 0u);
+      if (c.NoTimes) {
+        EXPECT_EQ(d->ModifiedTime(), 0);
+        EXPECT_EQ(d->CreatedTime(), 0);
+        EXPECT_EQ(d->AccessedTime(), 0);
+      } else {
+        EXPECT_NEAR(d->ModifiedTime(), c.LaterTime ? laterValue : listedValue, 1e-6);
+        EXPECT_NE(d->AccessedTime(), 0);
+      }
+    }
+    // Once read, a record keeps its answers whatever happens to the file.
+    const int64_t kept = found[0].Size();
+    WriteFile(path, 77, later);
+    EXPECT_EQ(found[0].Size(), kept);
+  }
+}
+
+// A gone hidden file keeps the hidden bit its name gave in the listing.
+TEST_F(FinderTree, AGoneFileKeepsTheAttributesItsListingTold) {
+  TFindFile finder;
+  finder.Criteria().Files().SetLocation(Root + "/sub2");
+  finder.Criteria().Files().SetFileName(".hidden.jpg");
+  finder.Criteria().Attributes().SetHidden(fsIgnore);
+  std::vector<TFileDetails> found;
+  finder.OnFileMatch = [&](TObject*, const TFileDetails& d) { found.push_back(d); };
+  finder.Execute();
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_TRUE(QFile::remove(Root + "/sub2/.hidden.jpg"));
+  EXPECT_EQ(found[0].Attributes(), uint32_t(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(found[0].Size(), 0);
 }
 
 TEST_F(FinderTree, FolderNamedTwiceAndOverlappingMasksReportOnce) {
@@ -305,6 +395,40 @@ TEST(Finder, AFifoIsListedButNeverOpened) {
   finder.Execute();
   files.sort();
   EXPECT_EQ(files, (QStringList{"pipe", "text.txt"}));
+}
+
+// Folders are opened in their open parents down to a depth, and by their
+// paths below it; a tree deeper than that is walked all the same, every
+// sibling too.
+TEST(Finder, ADeepTreeIsWalkedToTheBottom) {
+  QTemporaryDir dir;
+  const QString root = QDir(dir.path()).canonicalPath();
+  QString folder = root;
+  for (int level = 1; level <= 150; ++level) {
+    folder += "/d";
+    if (level % 25 == 0 || (level >= 126 && level <= 131)) {
+      WriteFile(folder + QStringLiteral("/f%1.jpg").arg(level), 1, QDateTime::currentDateTime());
+      WriteFile(folder + "/side/s.JPG", 1, QDateTime::currentDateTime());
+    }
+  }
+  WriteFile(folder + "/bottom.jpg", 1, QDateTime::currentDateTime());
+  TFindFile finder;
+  finder.Criteria().Files().SetLocation(root);
+  finder.Criteria().Files().SetFileName("*.jpg");
+  QStringList found;
+  finder.OnFileMatch = [&](TObject*, const TFileDetails& d) { found << d.Location + d.Name; };
+  QStringList errors;
+  finder.OnFolderError = [&](TObject*, const String&, const String& Message) { errors << Message; };
+  finder.Execute();
+  found.sort();
+  QProcess p;
+  p.start("find", {root, "-iname", "*.jpg"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  QStringList expected = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  expected.sort();
+  EXPECT_EQ(expected.size(), 25);
+  EXPECT_EQ(found, expected);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 // Names of ASCII alone are matched as their bytes, any other after decoding;
