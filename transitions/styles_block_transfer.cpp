@@ -45,8 +45,7 @@ template <TBlockStyle Style>
 void DrawFrame(TEffectContext&, P D, P S, const TBitmap* Old, int32_t W, int32_t H, int32_t X, int32_t Y, TPercent) {
   std::vector<TRect> written;
   Style({D, S, &written}, W, H, X, Y);
-  const QRegion rest = QRegion(0, 0, W, H).subtracted(RegionOfRects(written));
-  CopyThroughRegion(D, Old, &rest);
+  CopyOutsideRects(D, Old, written);
 }
 
 // A style whose transfers read the new picture alone, and one that also
@@ -61,6 +60,25 @@ constexpr TEffect OverOldEffect(const char* Name) {
   return {Name, Draw<Style>};
 }
 
+// A style whose transfers read the new picture alone and whose last step
+// (Shade) changes what the frame then holds in place: the transfers and the
+// old picture where they left it, each pixel written once, then the shade.
+template <TBlockStyle Style, TBlockStyle Shade>
+void DrawShaded(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t X, int32_t Y, TPercent) {
+  Style({D, S}, W, H, X, Y);
+  Shade({D, S}, W, H, X, Y);
+}
+template <TBlockStyle Style, TBlockStyle Shade>
+void DrawShadedFrame(TEffectContext& C, P D, P S, const TBitmap* Old, int32_t W, int32_t H, int32_t X, int32_t Y,
+                     TPercent Progress) {
+  DrawFrame<Style>(C, D, S, Old, W, H, X, Y, Progress);
+  Shade({D, S}, W, H, X, Y);
+}
+template <TBlockStyle Style, TBlockStyle Shade>
+constexpr TEffect ShadedEffect(const char* Name) {
+  return {Name, DrawShaded<Style, Shade>, nullptr, DrawShadedFrame<Style, Shade>};
+}
+
 // The width of the rolling edge of the unroll styles for a progress of X
 // pixels along a side of W.
 int32_t RollWidth(int32_t X, int32_t W) {
@@ -70,11 +88,28 @@ int32_t RollWidth(int32_t X, int32_t W) {
   return tenth;
 }
 
+// The shade of the unroll styles over the rolling edge.
+void ShadeRollFromLeft(const TBlocks& B, int32_t W, int32_t, int32_t X, int32_t) {
+  ShadeColumns(B.D, 64, X, RollWidth(X, W));
+}
+void ShadeRollFromRight(const TBlocks& B, int32_t W, int32_t, int32_t X, int32_t) {
+  const int32_t r = RollWidth(X, W);
+  ShadeColumns(B.D, 64, W - X - r, r);
+}
+void ShadeRollFromTop(const TBlocks& B, int32_t, int32_t H, int32_t, int32_t Y) {
+  ShadeRows(B.D, 64, Y, RollWidth(Y, H));
+}
+void ShadeRollFromBottom(const TBlocks& B, int32_t, int32_t H, int32_t, int32_t Y) {
+  const int32_t r = RollWidth(Y, H);
+  ShadeRows(B.D, 64, H - Y - r, r);
+}
+
 #define BLOCKS()                                                                                \
   []([[maybe_unused]] const TBlocks& B, [[maybe_unused]] int32_t W, [[maybe_unused]] int32_t H, \
      [[maybe_unused]] int32_t X, [[maybe_unused]] int32_t Y)
 #define STYLE(Name, ...) BlockEffect<BLOCKS() __VA_ARGS__>(Name)
 #define OVER_OLD(Name, ...) OverOldEffect<BLOCKS() __VA_ARGS__>(Name)
+#define SHADED(Name, Shade, ...) ShadedEffect<BLOCKS() __VA_ARGS__, Shade>(Name)
 
 const TEffect kStyles[] = {
     STYLE("Expand from right", { Stretch(B, W - X, 0, X, H, 0, 0, W, H); }),
@@ -99,20 +134,18 @@ const TEffect kStyles[] = {
             Stretch(B, W - X / 2, 0, X / 2, H, W / 2, 0, W / 2, H);
           }),
     // 14: the mirrored roll first, then the uncovered part, then the shade.
-    OVER_OLD("Unroll from left",
-             {
-               const int32_t r = RollWidth(X, W);
-               Stretch(B, X + r - 1, 0, -r, H, X + r, 0, r, H);
-               Copy(B, 0, 0, X, H, 0, 0);
-               ShadeColumns(B.D, 64, X, r);
-             }),
-    OVER_OLD("Unroll from right",
-             {
-               const int32_t r = RollWidth(X, W), l = W - X;
-               Stretch(B, l - 1, 0, -r, H, l - 2 * r - 1, 0, r, H);
-               Copy(B, l, 0, X, H, l, 0);
-               ShadeColumns(B.D, 64, l - r, r);
-             }),
+    SHADED("Unroll from left", ShadeRollFromLeft,
+           {
+             const int32_t r = RollWidth(X, W);
+             Stretch(B, X + r - 1, 0, -r, H, X + r, 0, r, H);
+             Copy(B, 0, 0, X, H, 0, 0);
+           }),
+    SHADED("Unroll from right", ShadeRollFromRight,
+           {
+             const int32_t r = RollWidth(X, W), l = W - X;
+             Stretch(B, l - 1, 0, -r, H, l - 2 * r - 1, 0, r, H);
+             Copy(B, l, 0, X, H, l, 0);
+           }),
     STYLE("Build up from right",
           {
             Copy(B, 0, 0, X, H, 0, 0);
@@ -145,20 +178,18 @@ const TEffect kStyles[] = {
             Stretch(B, 0, 0, W, Y / 2, 0, 0, W, H / 2);
             Stretch(B, 0, H - Y / 2, W, Y / 2, 0, H / 2, W, H / 2);
           }),
-    OVER_OLD("Unroll from top",
-             {
-               const int32_t r = RollWidth(Y, H);
-               Stretch(B, 0, Y + r - 1, W, -r, 0, Y + r, W, r);
-               Copy(B, 0, 0, W, Y, 0, 0);
-               ShadeRows(B.D, 64, Y, r);
-             }),
-    OVER_OLD("Unroll from bottom",
-             {
-               const int32_t r = RollWidth(Y, H), l = H - Y;
-               Stretch(B, 0, l - 1, W, -r, 0, l - 2 * r - 1, W, r);
-               Copy(B, 0, l, W, Y, 0, l);
-               ShadeRows(B.D, 64, l - r, r);
-             }),
+    SHADED("Unroll from top", ShadeRollFromTop,
+           {
+             const int32_t r = RollWidth(Y, H);
+             Stretch(B, 0, Y + r - 1, W, -r, 0, Y + r, W, r);
+             Copy(B, 0, 0, W, Y, 0, 0);
+           }),
+    SHADED("Unroll from bottom", ShadeRollFromBottom,
+           {
+             const int32_t r = RollWidth(Y, H), l = H - Y;
+             Stretch(B, 0, l - 1, W, -r, 0, l - 2 * r - 1, W, r);
+             Copy(B, 0, l, W, Y, 0, l);
+           }),
     // 33 and 34 carry the names of 18 and 25: a name finds the first.
     STYLE("Expand from bottom",
           {
@@ -228,6 +259,7 @@ const TEffect kStyles[] = {
           }),
 };
 
+#undef SHADED
 #undef OVER_OLD
 #undef STYLE
 #undef BLOCKS
