@@ -48,16 +48,10 @@ void DrawFrame(TEffectContext&, P D, P S, const TBitmap* Old, int32_t W, int32_t
   CopyOutsideRects(D, Old, written);
 }
 
-// A style whose transfers read the new picture alone, and one that also
-// reads what the display holds (its shading, its clip), drawn over the old
-// picture.
+// A style whose transfers read the new picture alone.
 template <TBlockStyle Style>
 constexpr TEffect BlockEffect(const char* Name) {
   return {Name, Draw<Style>, nullptr, DrawFrame<Style>};
-}
-template <TBlockStyle Style>
-constexpr TEffect OverOldEffect(const char* Name) {
-  return {Name, Draw<Style>};
 }
 
 // A style whose transfers read the new picture alone and whose last step
@@ -104,11 +98,16 @@ void ShadeRollFromBottom(const TBlocks& B, int32_t, int32_t H, int32_t, int32_t 
   ShadeRows(B.D, 64, H - Y - r, r);
 }
 
+// Everything but the shrinking middle rectangle.
+TEffectRegion RevealInToCentre(TEffectContext&, int32_t W, int32_t H, int32_t X, int32_t Y, TPercent) {
+  return std::make_unique<QRegion>(
+      QRegion(0, 0, W, H).subtracted(QRegion(X / 2, Y / 2, W - 2 * (X / 2), H - 2 * (Y / 2))));
+}
+
 #define BLOCKS()                                                                                \
   []([[maybe_unused]] const TBlocks& B, [[maybe_unused]] int32_t W, [[maybe_unused]] int32_t H, \
      [[maybe_unused]] int32_t X, [[maybe_unused]] int32_t Y)
 #define STYLE(Name, ...) BlockEffect<BLOCKS() __VA_ARGS__>(Name)
-#define OVER_OLD(Name, ...) OverOldEffect<BLOCKS() __VA_ARGS__>(Name)
 #define SHADED(Name, Shade, ...) ShadedEffect<BLOCKS() __VA_ARGS__, Shade>(Name)
 
 const TEffect kStyles[] = {
@@ -223,13 +222,7 @@ const TEffect kStyles[] = {
           { Stretch(B, X - W, Y - H, 3 * W - 2 * X, 3 * H - 2 * Y, (W - X) / 2, (H - Y) / 2, X, Y); }),
     STYLE("Expand out from centre", { Stretch(B, (W - X) / 2, (H - Y) / 2, X, Y, 0, 0, W, H); }),
     STYLE("Reveal out from centre", { Copy(B, (W - X) / 2, (H - Y) / 2, X, Y, (W - X) / 2, (H - Y) / 2); }),
-    OVER_OLD("Reveal in to centre",
-             {
-               // Everything but the shrinking middle rectangle.
-               const QRegion clip =
-                   QRegion(0, 0, W, H).subtracted(QRegion(X / 2, Y / 2, W - 2 * (X / 2), H - 2 * (Y / 2)));
-               CopyBlock(B.D, 0, 0, W, H, B.S, 0, 0, &clip);
-             }),
+    RegionEffect<RevealInToCentre>("Reveal in to centre"),
     STYLE("Quarters Reveal in to middle",
           {
             const int32_t x2 = X / 2, y2 = Y / 2;
@@ -260,7 +253,6 @@ const TEffect kStyles[] = {
 };
 
 #undef SHADED
-#undef OVER_OLD
 #undef STYLE
 #undef BLOCKS
 
