@@ -134,6 +134,133 @@ void AddOffset(uint32_t& Pixel, int32_t Offset) {
   Pixel = (Pixel & 0xFF000000u) | (r << 16) | (g << 8) | b;
 }
 
+// The pixels of Region within a W x H frame, as the bands and spans of a
+// TRegionFrame (the region's own bands: each of its rectangles of one top
+// shares its bottom, left to right).
+void BandsOf(const QRegion* Region, int32_t W, int32_t H, TRegionFrame& Out) {
+  Out.Bands.clear();
+  Out.Spans.clear();
+  if (Region == nullptr) return;
+  const QRect* r = Region->begin();
+  const QRect* end = Region->end();
+  while (r != end) {
+    const int32_t top = r->top(), bottom = r->bottom() + 1;
+    const size_t first = Out.Spans.size();
+    for (; r != end && r->top() == top; ++r) {
+      const int32_t left = std::max(r->left(), 0), right = std::min(r->right() + 1, W);
+      if (left < right) Out.Spans.emplace_back(left, right);
+    }
+    const int32_t t = std::max(top, 0), b = std::min(bottom, H);
+    if (t >= b || Out.Spans.size() == first) {
+      Out.Spans.resize(first);
+      continue;
+    }
+    Out.Bands.push_back({t, b, int32_t(first), int32_t(Out.Spans.size() - first)});
+  }
+}
+
+using TSpan = std::pair<int32_t, int32_t>;
+
+// The parts of the spans From[0 .. FromCount) outside the spans Cut[0 ..
+// CutCount), both sorted left to right, appended to Out.
+void SpansOutside(const TSpan* From, size_t FromCount, const TSpan* Cut, size_t CutCount, std::vector<TSpan>& Out) {
+  size_t j = 0;
+  for (size_t i = 0; i < FromCount; ++i) {
+    const auto [left, right] = From[i];
+    int32_t x = left;
+    while (j < CutCount && Cut[j].second <= x) ++j;
+    for (size_t k = j; x < right;) {
+      if (k < CutCount && Cut[k].first < right) {
+        if (Cut[k].first > x) Out.emplace_back(x, Cut[k].first);
+        x = std::max(x, Cut[k].second);
+        ++k;
+      } else {
+        Out.emplace_back(x, right);
+        x = right;
+      }
+    }
+  }
+}
+
+// The memory of the frame renderer's region bands, kept on each thread
+// from one frame to the next.
+struct TChangeScratch {
+  TRegionFrame Now;
+  std::vector<TSpan> ToNew, ToOld;
+};
+thread_local TChangeScratch tChangeScratch;
+
+// Dst, which holds the frame of Was, becomes the frame of Now: Src where a
+// pixel came into the region, Old where it left it, nothing else written.
+void ComposeChanges(const TPixels& Dst, const TSourcePixels& Src, const TSourcePixels& Old, const TRegionFrame& Was,
+                    const TRegionFrame& Now, std::vector<TSpan>& ToNew, std::vector<TSpan>& ToOld) {
+  const size_t wasCount = Was.Bands.size(), nowCount = Now.Bands.size();
+  size_t a = 0, b = 0;
+  int32_t y = 0;
+  while (a < wasCount || b < nowCount) {
+    while (a < wasCount && Was.Bands[a][1] <= y) ++a;
+    while (b < nowCount && Now.Bands[b][1] <= y) ++b;
+    if (a >= wasCount && b >= nowCount) break;
+    const bool inWas = a < wasCount && Was.Bands[a][0] <= y, inNow = b < nowCount && Now.Bands[b][0] <= y;
+    // The rows up to the next edge of a band of either frame share their
+    // spans.
+    int32_t end = INT_MAX;
+    if (a < wasCount) end = std::min(end, inWas ? Was.Bands[a][1] : Was.Bands[a][0]);
+    if (b < nowCount) end = std::min(end, inNow ? Now.Bands[b][1] : Now.Bands[b][0]);
+    if (!inWas && !inNow) {
+      y = end;
+      continue;
+    }
+    const TSpan* wasSpans = inWas ? Was.Spans.data() + Was.Bands[a][2] : nullptr;
+    const TSpan* nowSpans = inNow ? Now.Spans.data() + Now.Bands[b][2] : nullptr;
+    const size_t wasSpanCount = inWas ? size_t(Was.Bands[a][3]) : 0, nowSpanCount = inNow ? size_t(Now.Bands[b][3]) : 0;
+    ToNew.clear();
+    ToOld.clear();
+    SpansOutside(nowSpans, nowSpanCount, wasSpans, wasSpanCount, ToNew);
+    SpansOutside(wasSpans, wasSpanCount, nowSpans, nowSpanCount, ToOld);
+    if (!ToNew.empty() || !ToOld.empty())
+      for (int32_t row = y; row < end; ++row) {
+        uint32_t* out = Dst.Row(row);
+        for (const auto& [l, r] : ToNew) std::memcpy(out + l, Src.Row(row) + l, size_t(r - l) * 4);
+        for (const auto& [l, r] : ToOld) std::memcpy(out + l, Old.Row(row) + l, size_t(r - l) * 4);
+      }
+    y = end;
+  }
+}
+
+// The frame of a style drawn through Region: the whole frame when the
+// display does not hold this transition's last frame, else only the pixels
+// that change sides. Keep tells whether the display will still hold the
+// frame when the next one comes (no hook draws on it in between).
+void ComposeRegionFrame(TEffectContext& Context, TBitmap* Display, const TBitmap* Pic, const TBitmap* Old,
+                        TShowStyle Style, const QRegion* Region, bool Keep) {
+  TRegionFrame& last = Context.LastFrame;
+  const TPixels dst = PixelsOf(Display);
+  const TSourcePixels src = PixelsOf(Pic), old = PixelsOf(Old);
+  const bool sameFrame = last.Valid && last.Display == dst.Bits && last.Picture == src.Bits && last.Old == old.Bits &&
+                         last.W == dst.W && last.H == dst.H && last.Style == Style && src.W == dst.W &&
+                         src.H == dst.H && old.W == dst.W && old.H == dst.H;
+  if (!sameFrame) {
+    ComposeThroughRegion(Display, Pic, Old, Region);
+    last.Valid = Keep && dst.Bits != nullptr && src.Bits != nullptr && old.Bits != nullptr;
+    if (!last.Valid) return;
+    BandsOf(Region, dst.W, dst.H, last);
+    last.Display = dst.Bits;
+    last.Picture = src.Bits;
+    last.Old = old.Bits;
+    last.W = dst.W;
+    last.H = dst.H;
+    last.Style = Style;
+    return;
+  }
+  TChangeScratch& scratch = tChangeScratch;
+  BandsOf(Region, dst.W, dst.H, scratch.Now);
+  ComposeChanges(dst, src, old, last, scratch.Now, scratch.ToNew, scratch.ToOld);
+  std::swap(last.Bands, scratch.Now.Bands);
+  std::swap(last.Spans, scratch.Now.Spans);
+  last.Valid = Keep;
+}
+
 TEffectTable BuildTable() {
   TEffectTable table{};
   AddBlockTransferStyles(table);
@@ -189,14 +316,16 @@ void RenderTransitionFrame(TEffectContext& Context, TBitmap* Display, TBitmap* P
     int32_t x = 0, y = 0;
     ProgressInPixels(screen.W, screen.H, Progress, x, y);
     if (effect->Frame != nullptr) {
+      Context.ForgetFrame();
       effect->Frame(Context, Display, Pic, OldPic, screen.W, screen.H, x, y, Progress);
     } else {
       const TEffectRegion region = effect->Region(Context, screen.W, screen.H, x, y, Progress);
-      ComposeThroughRegion(Display, Pic, OldPic, region.get());
+      ComposeRegionFrame(Context, Display, Pic, OldPic, Style, region.get(), !Hooks.AfterNewFrame);
     }
     if (Hooks.AfterNewFrame) Hooks.AfterNewFrame(Pic, Display);
     return;
   }
+  Context.ForgetFrame();
   const int32_t w = std::min(screen.W, old.W), h = std::min(screen.H, old.H);
   for (int32_t y = 0; y < h; ++y) std::memcpy(screen.Row(y), old.Row(y), size_t(w) * 4);
   if (Hooks.BeforeNewFrame) Hooks.BeforeNewFrame(Pic, Display);
@@ -251,16 +380,40 @@ QRegion RegionOfRects(const std::vector<TRect>& Rects) {
   rects.reserve(Rects.size());
   std::vector<int32_t> edges;
   edges.reserve(Rects.size() * 2);
+  int64_t low = INT64_MAX, high = INT64_MIN;
   for (const TRect& r : Rects) {
     if (r.IsEmpty()) continue;
     rects.push_back(r);
-    edges.push_back(r.Top);
-    edges.push_back(r.Bottom);
+    low = std::min<int64_t>(low, r.Top);
+    high = std::max<int64_t>(high, r.Bottom);
   }
   if (rects.empty()) return QRegion();
-  std::sort(rects.begin(), rects.end(), [](const TRect& a, const TRect& b) { return a.Top < b.Top; });
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  const int64_t rows = high - low + 1;
+  if (rows <= 4 * int64_t(rects.size()) + 4096) {
+    // The rows the rectangles span are few beside their number (the pieces
+    // of shapes, a rectangle a row): counted into place by top, and the
+    // edges marked row by row, where sorting them took most of the frame.
+    std::vector<uint32_t> first(size_t(rows) + 1, 0);
+    std::vector<uint8_t> edge(size_t(rows), 0);
+    for (const TRect& r : rects) {
+      ++first[size_t(r.Top - low) + 1];
+      edge[size_t(r.Top - low)] = edge[size_t(r.Bottom - low)] = 1;
+    }
+    for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+    std::vector<TRect> byTop(rects.size());
+    for (const TRect& r : rects) byTop[first[size_t(r.Top - low)]++] = r;
+    rects.swap(byTop);
+    for (int64_t i = 0; i < rows; ++i)
+      if (edge[size_t(i)] != 0) edges.push_back(int32_t(low + i));
+  } else {
+    for (const TRect& r : rects) {
+      edges.push_back(r.Top);
+      edges.push_back(r.Bottom);
+    }
+    std::sort(rects.begin(), rects.end(), [](const TRect& a, const TRect& b) { return a.Top < b.Top; });
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  }
 
   std::vector<QRect> pieces;
   // The rectangles that cover the band, kept in the order of their left
@@ -815,6 +968,12 @@ void ComposeThroughRegion(TBitmap* Dst, const TBitmap* Src, const TBitmap* Old, 
     }
   }
   for (; y < dst.H; ++y) std::memcpy(dst.Row(y), old.Row(y), size_t(dst.W) * 4);
+}
+
+void CopyOutsideRects(TBitmap* Dst, const TBitmap* Src, const std::vector<TRect>& Rects) {
+  if (Dst == nullptr) return;
+  const QRegion rest = QRegion(0, 0, Dst->Width(), Dst->Height()).subtracted(RegionOfRects(Rects));
+  CopyThroughRegion(Dst, Src, &rest);
 }
 
 // ---- pixel routines --------------------------------------------------------

@@ -40,6 +40,22 @@ struct TEffectRandom {
   }
 };
 
+// What the last frame drawn through a region left on its display: the
+// region's pixel rows within the frame as bands (top, bottom past the last
+// row, first span, span count) of spans (left, right past the last
+// column), and what the frame was drawn from. The next frame of the same
+// transition then rewrites only the pixels that change sides.
+struct TRegionFrame {
+  bool Valid = false;
+  const void* Display = nullptr;
+  const void* Picture = nullptr;
+  const void* Old = nullptr;
+  int32_t W = 0, H = 0;
+  TShowStyle Style = 0;
+  std::vector<std::array<int32_t, 4>> Bands;
+  std::vector<std::pair<int32_t, int32_t>> Spans;
+};
+
 // What an effect procedure gets besides the bitmaps.
 struct TEffectContext {
   // The transition's generator: styles that jitter draw from it as it
@@ -49,6 +65,11 @@ struct TEffectContext {
   // picture: styles that must draw the same numbers in every frame start
   // from it (see TSeededDrawing).
   uint32_t PictureSeed = 0;
+  // Kept by the frame renderer from one frame to the next. Whoever changes
+  // the display or either picture between two frames other than through
+  // the renderer calls ForgetFrame, so that the next frame is drawn whole.
+  TRegionFrame LastFrame;
+  void ForgetFrame() { LastFrame.Valid = false; }
 };
 
 // For the life of the object the context's generator starts from the
@@ -203,6 +224,9 @@ void CopyThroughRegion(TBitmap* Dst, const TBitmap* Src, const QRegion* Region);
 // once; the three bitmaps are 32-bit and of one size. A null region is
 // nothing of Src.
 void ComposeThroughRegion(TBitmap* Dst, const TBitmap* Src, const TBitmap* Old, const QRegion* Region);
+// Src onto Dst everywhere outside the rectangles (what a frame's transfers
+// left of the old picture).
+void CopyOutsideRects(TBitmap* Dst, const TBitmap* Src, const std::vector<TRect>& Rects);
 
 template <TEffectRegionProc Region>
 void DrawThroughRegion(TEffectContext& Context, TBitmap* Display, TBitmap* Picture, int32_t W, int32_t H, int32_t X,

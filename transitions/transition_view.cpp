@@ -259,6 +259,7 @@ void TCustomTransitionView::Prepare() {
       if (!fOldScreenArea.isEmpty()) fOldScreen = onScreen;
     }
     fDisplay.Assign(fOldPic.get());
+    fContext.ForgetFrame();
     fProgress = fReverse ? 100 : 0;
   }
   update();
@@ -343,6 +344,10 @@ void TCustomTransitionView::RenderFrame() {
   }
   TFrameHooks hooks = fHooks;
   hooks.BeforeNewFrame = nullptr;
+  // Without a handler that draws on the finished frame, the display still
+  // holds it when the next one comes, and that one need only change what
+  // moves.
+  if (!OnAfterNewFrame) hooks.AfterNewFrame = nullptr;
   RenderTransitionFrame(fContext, &fDisplay, fPic.get(), fOldPic.get(), fStyle, fProgress, hooks);
 }
 
@@ -460,6 +465,7 @@ void TCustomTransitionView::Clear() {
   {
     std::lock_guard<std::recursive_mutex> lock(fDisplayLock);
     fDisplay.SetSize(0, 0);
+    fContext.ForgetFrame();
     fPicRect = TRect();
     fDisplayRect = TRect();
   }
@@ -516,6 +522,7 @@ void TCustomTransitionView::DrawBehindDisplay(const QImage& Screen) {
   QImage target = WritableView(*fOldPic);
   QPainter painter(&target);
   painter.drawImage(QRectOf(fPicRect), behind);
+  fContext.ForgetFrame();
 }
 
 void TCustomTransitionView::UpdateOldPic() {
@@ -533,6 +540,7 @@ void TCustomTransitionView::UpdateOldPic() {
     QImage target = WritableView(*fOldPic);
     QPainter painter(&target);
     painter.drawImage(QRectOf(fPicRect), behind);
+    fContext.ForgetFrame();
   }
   if (fBusy && fManual && !fStopping) RenderFrame();
 }

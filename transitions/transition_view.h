@@ -133,6 +133,7 @@ class TCustomTransitionView : public QWidget, public TObject {
   virtual void DoCustomDraw(TBitmap* Picture, TBitmap* Screen);
   // Called only while OnBeforeNewFrame is set.
   virtual void DoBeforeNewFrame(TBitmap* Picture, TBitmap* Screen);
+  // Called only while OnAfterNewFrame is set.
   virtual void DoAfterNewFrame(TBitmap* Picture, TBitmap* Screen);
   virtual void DoComplete();
   virtual void DoStart(TBitmap* Picture, TBitmap* Screen);

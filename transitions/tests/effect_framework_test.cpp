@@ -142,6 +142,78 @@ TEST(RenderFrame, OnePassStylesAsOverTheOldPicture) {
   EXPECT_GT(frameStyles, 0) << "no style draws its whole frame";
 }
 
+// The frame drawn over the one before it (only what changes sides written)
+// is the frame drawn afresh, for every style drawn through a region alone,
+// with the progress running forwards, back and jumping, on a landscape and
+// a portrait pair of odd sides.
+TEST(RenderFrame, AFrameDrawnOverTheOneBeforeIsTheFrameDrawnAfresh) {
+  for (auto [w, h] : {std::pair{61, 41}, std::pair{40, 57}}) {
+    auto old = Tagged(w, h, 1), pic = Tagged(w, h, 2);
+    for (TShowStyle style = 1; style <= kTransitionStyleCount; ++style) {
+      if (TVEffects()[size_t(style - 1)].Region == nullptr) continue;
+      TEffectContext kept;
+      kept.PictureSeed = kept.Random.Seed = 0x5EED;
+      TBitmap display;
+      Blank(display, w, h);
+      for (TPercent p : {1, 2, 13, 41, 50, 51, 59, 87, 99, 60, 20, 3, 98}) {
+        TEffectContext fresh;
+        fresh.PictureSeed = kept.PictureSeed;
+        fresh.Random = kept.Random;
+        TBitmap expected;
+        Blank(expected, w, h);
+        RenderTransitionFrame(fresh, &expected, pic.get(), old.get(), style, p, {});
+        RenderTransitionFrame(kept, &display, pic.get(), old.get(), style, p, {});
+        ASSERT_TRUE(SamePixels(display, expected)) << "style " << style << " at " << p << ", " << w << "x" << h;
+      }
+    }
+  }
+}
+
+// What a frame drawn over the one before must not take for that frame: a
+// hook's drawing on it, another display, a display or an old picture
+// changed in between (and forgotten), another style; each next frame the
+// same as drawn afresh.
+TEST(RenderFrame, AFrameDrawnOverAnotherIsDrawnWhole) {
+  constexpr int32_t w = 53, h = 37;
+  constexpr TShowStyle kCurved = 58, kBars = 60, kShred = 101;
+  struct Case {
+    const char* What;
+    TShowStyle First, Next;
+    bool Hook, OtherDisplay, ChangeDisplay, ChangeOld;
+  } cases[] = {
+      {"a hook drew on the frame", kCurved, kCurved, true, false, false, false},
+      {"another display", kBars, kBars, false, true, false, false},
+      {"the display written and forgotten", kShred, kShred, false, false, true, false},
+      {"the old picture changed and forgotten", kCurved, kCurved, false, false, false, true},
+      {"another style", kCurved, kBars, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    auto old = Tagged(w, h, 1), pic = Tagged(w, h, 2);
+    TEffectContext context;
+    TBitmap display, other;
+    Blank(display, w, h);
+    Blank(other, w, h);
+    CopyBlock(&other, 0, 0, w, h, pic.get(), 0, 0);
+    TFrameHooks hooks;
+    if (c.Hook)
+      hooks.AfterNewFrame = [](TBitmap*, TBitmap* Screen) {
+        for (int32_t y = 0; y < Screen->Height(); ++y) static_cast<uint32_t*>(Screen->ScanLine(y))[0] = 0xABCDEF;
+      };
+    RenderTransitionFrame(context, &display, pic.get(), old.get(), c.First, 40, hooks);
+    if (c.ChangeDisplay) CopyBlock(&display, 0, 0, w, h, pic.get(), 0, 0);
+    if (c.ChangeOld) CopyBlock(old.get(), 0, 0, w, h, Tagged(w, h, 3).get(), 0, 0);
+    if (c.ChangeDisplay || c.ChangeOld) context.ForgetFrame();
+    TBitmap* next = c.OtherDisplay ? &other : &display;
+    TEffectContext fresh = context;
+    fresh.ForgetFrame();
+    TBitmap expected;
+    Blank(expected, w, h);
+    RenderTransitionFrame(fresh, &expected, pic.get(), old.get(), c.Next, 45, {});
+    RenderTransitionFrame(context, next, pic.get(), old.get(), c.Next, 45, {});
+    EXPECT_TRUE(SamePixels(*next, expected)) << c.What;
+  }
+}
+
 // ComposeThroughRegion keeps to the bitmap whatever the region holds beyond
 // it, and a null region is the old picture alone.
 TEST(ComposeThroughRegion, CutToTheBitmap) {

@@ -288,6 +288,40 @@ TEST(TransitionView, TheOldPictureBesideASmallerNewOneFadesOut) {
   EXPECT_EQ(shown().pixel(50, 50), qRgb(0, 255, 0));
 }
 
+// A frame drawn after the old picture changed under a running transition
+// (the background behind the first picture laid anew) shows the changed
+// old picture, and one drawn after a handler marked the frame before no
+// longer shows the mark once the handler is gone.
+TEST(TransitionView, AFrameShowsWhatChangedSinceTheFrameBefore) {
+  TTransitionView view;
+  view.resize(100, 60);
+  view.SetColor(0x000000);
+  view.BgPicture()->SetGraphic(Solid(8, 8, 0x00FF00));
+  view.SetBgMode(bmNone);
+  view.SetStyle(5);  // reveal from the left
+  SetPictureTo(view, 100, 60, 0x0000FF);
+  view.SetManual(true);
+  view.Execute();
+  ASSERT_TRUE(view.Busy());
+  view.SetProgress(30);
+  EXPECT_EQ(DisplayPixel(view, 80, 30), 0x000000u) << "without a background mode the old picture is the ground";
+  view.SetBgMode(bmTiled);
+  EXPECT_EQ(DisplayPixel(view, 80, 30), 0x00FF00u) << "the old picture is the tiled background now";
+  view.SetProgress(40);
+  EXPECT_EQ(DisplayPixel(view, 80, 30), 0x00FF00u);
+  EXPECT_EQ(DisplayPixel(view, 20, 30), 0x0000FFu);
+
+  view.OnAfterNewFrame = [](TObject*, TBitmap*, TBitmap* Screen) {
+    static_cast<uint32_t*>(Screen->ScanLine(30))[90] = 0xABCDEF;
+  };
+  view.SetProgress(50);
+  EXPECT_EQ(DisplayPixel(view, 90, 30), 0xABCDEFu) << "the handler's mark";
+  view.OnAfterNewFrame = nullptr;
+  view.SetProgress(60);
+  EXPECT_EQ(DisplayPixel(view, 90, 30), 0x00FF00u) << "the mark is gone with the handler";
+  view.Stop();
+}
+
 TEST(TransitionView, StopDuringAThreadedRunRaisesOnlyOnStop) {
   TTransitionView view;
   view.SetDelay(20);
