@@ -423,6 +423,69 @@ void DecodeJPEGBlock(TTIFFReaderContext& c, TIEBitmap* Bitmap, int32_t DstY, int
   if (VisW > 0 && VisH > 0) tmp.CopyRectTo(Bitmap, 0, 0, DstX, DstY, VisW, VisH);
 }
 
+// A Deflate block whose rows are the bitmap's rows byte for byte, and lie
+// next to each other in its memory, is inflated straight into the bitmap:
+// no buffer of the block, and no copy of its rows out of one. The bitmap
+// keeps its rows bottom-up, so the block lands upside down (Upward set when
+// the rows ascend with the memory, as the block's do). Returns where it
+// landed, or null (the block is then decoded as usual, which writes every
+// row again) for other bitmaps and for any block but a sound one that
+// fills all Rows rows exactly.
+uint8_t* InflateIntoRows(TIEBitmap* Bitmap, TBlockState& s, int32_t DstY, int64_t RowBytes, int32_t Rows,
+                         bool& Upward) {
+  if (Rows <= 0 || Bitmap->IsVirtual() || Bitmap->Location() != ieMemory || Bitmap->RowLen() != RowBytes ||
+      !ValidZlibHeader(s.Data, s.Size))
+    return nullptr;
+  auto* first = static_cast<uint8_t*>(Bitmap->Scanline(DstY));
+  auto* last = static_cast<uint8_t*>(Bitmap->Scanline(DstY + Rows - 1));
+  if (first == nullptr || last == nullptr) return nullptr;
+  Upward = first <= last;
+  uint8_t* const low = Upward ? first : last;
+  for (int32_t r = 0; r < Rows; ++r) {
+    const int64_t at = int64_t(Upward ? r : Rows - 1 - r) * RowBytes;
+    if (Bitmap->Scanline(DstY + r) != low + at) return nullptr;
+  }
+  TBlockScratch& m = *s.Mem;
+  if (!m.Inflater) m.Inflater.reset(libdeflate_alloc_decompressor());
+  if (!m.Inflater) return nullptr;
+  const size_t bytes = size_t(RowBytes) * size_t(Rows);
+  size_t usedIn = 0, gotOut = 0;
+  if (libdeflate_deflate_decompress_ex(m.Inflater.get(), s.Data + 2, size_t(s.Size - 2), low, bytes, &usedIn,
+                                       &gotOut) != LIBDEFLATE_SUCCESS ||
+      gotOut != bytes)
+    return nullptr;
+  return low;
+}
+
+// The rows of an 8-bit R, G, B block inflated at Low into the bitmap's
+// B, G, R with the predictor undone, where they lie, or (not Upward) turned
+// over as well: the first row and the last change places, then the second
+// and the last but one, and so on, through Tmp (a row).
+void FinishRowsInPlace(uint8_t* Low, int64_t RowBytes, int32_t Width, int32_t Rows, bool Upward, bool Differenced,
+                       uint8_t* Tmp) {
+  auto finish = [&](const uint8_t* In, uint8_t* Out) {
+    if (Differenced)
+      UndoRGBDifferencingIntoBGR(In, Out, Width);
+    else
+      IESwapRedBlueRow(In, Out, Width);
+  };
+  if (Upward) {
+    for (int32_t r = 0; r < Rows; ++r) finish(Low + r * RowBytes, Low + r * RowBytes);
+    return;
+  }
+  for (int32_t i = 0, j = Rows - 1; i <= j; ++i, --j) {
+    uint8_t* a = Low + i * RowBytes;
+    uint8_t* b = Low + j * RowBytes;
+    if (i == j) {
+      finish(a, a);
+      break;
+    }
+    finish(a, Tmp);
+    finish(b, a);
+    std::memcpy(b, Tmp, size_t(3) * size_t(Width));
+  }
+}
+
 // Runs the chunky row loop over an initialised block state.
 void DecodeChunkyRows(TTIFFReaderContext& c, TIEBitmap* Bitmap, TBlockState& s, TTIFFChunkyLayout Layout,
                       int32_t DstY, int32_t DstX, int32_t BlockWidth, int32_t BlockRows, int64_t RowBytes,
@@ -434,6 +497,15 @@ void DecodeChunkyRows(TTIFFReaderContext& c, TIEBitmap* Bitmap, TBlockState& s, 
   // straight into the bitmap, the predictor undone on the way.
   const bool fused = s.Direct && TIFFChunkyRowOnlySwapsRGB8(c, Layout);
   const bool differenced = c.Predictor == 2 && UsesPredictorCompression(c.Compression) && BlockWidth > 1;
+  const bool deflate = c.Compression == 8 || c.Compression == 32946;
+  if (fused && deflate && s.InflatedSize < 0 && DstX == 0 && VisW == BlockWidth) {
+    bool upward = false;
+    if (uint8_t* low = InflateIntoRows(Bitmap, s, DstY, RowBytes, VisH, upward)) {
+      FinishRowsInPlace(low, RowBytes, VisW, VisH, upward, differenced, Reserve(s.Mem->Buf, RowBytes));
+      for (int32_t r = 0; r < VisH; ++r) ReportRow(c, Progress);
+      return;
+    }
+  }
   for (int32_t r = 0; r < VisH; ++r) {
     uint8_t* row = DecodeTIFFRow(c, s, r, BlockWidth, RowBytes, BlockRows, fused);
     if (row == nullptr) {
@@ -623,8 +695,9 @@ __attribute__((target("ssse3"))) int64_t UndoRGBDifferencingSSSE3(const uint8_t*
 
 // Horizontal differencing of an 8-bit R, G, B row of Width pixels undone
 // from In into Out as B, G, R: the two passes of UndoTIFFPredictor and the
-// exchange in one, reading a row the decoder keeps and writing the bitmap's.
-// Out must not overlap In; nothing past Width pixels is read or written.
+// exchange in one, reading a row the decoder keeps and writing the bitmap's,
+// or in place (Out is In). Out must not otherwise overlap In; nothing past
+// Width pixels is read or written.
 void UndoRGBDifferencingIntoBGR(const uint8_t* In, uint8_t* Out, int32_t Width) {
   if (Width <= 0) return;
   const int64_t n = int64_t(Width) * 3;

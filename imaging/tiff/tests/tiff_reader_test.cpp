@@ -137,13 +137,21 @@ TEST_F(TiffOracle, RGB8MatchesPatternAndTiff2rgba) {
 }
 
 // 8-bit RGB pages of narrow and odd widths, with and without the
-// horizontal predictor, in strips and in tiles whose last column the page
-// cuts: every pixel as tiff2rgba reads it, in rows that are shorter than a
-// vector step, end inside one, or span several.
+// horizontal predictor, in strips of an odd and an even number of rows and
+// in tiles whose last column or rows the page cuts: every pixel as
+// tiff2rgba reads it, in rows that are shorter than a vector step, end
+// inside one, or span several, and rows as long as the bitmap's (widths 16
+// and 100), whose Deflate strips are inflated into the bitmap itself.
 TEST_F(TiffOracle, RGB8OfAnyWidthMatchesTiff2rgba) {
   constexpr int Rows = 9;
-  const QStringList variants[] = {{"-c", "lzw:2"},        {"-c", "zip:2"},  {"-c", "lzw"}, {"-c", "zip"},
-                                  {"-c", "lzw:2", "-r", "2"}, {"-c", "zip:2", "-t", "-w", "16", "-l", "16"}};
+  const QStringList variants[] = {{"-c", "lzw:2"},
+                                  {"-c", "zip:2"},
+                                  {"-c", "lzw"},
+                                  {"-c", "zip"},
+                                  {"-c", "lzw:2", "-r", "2"},
+                                  {"-c", "zip:2", "-r", "4"},
+                                  {"-c", "zip", "-r", "4"},
+                                  {"-c", "zip:2", "-t", "-w", "16", "-l", "16"}};
   for (const int width : {1, 2, 5, 6, 7, 11, 16, 17, 21, 100}) {
     const QByteArray head = outside_tools::PnmHeader(3, width, Rows, 255);
     std::vector<uint8_t> ppm(head.begin(), head.end());
