@@ -421,7 +421,7 @@ class TLZWCodeReader {
       w = LoadBigEndian64(data + (bitPos >> 3));
     } else {
       if (bitPos + Width > totalBits) return false;
-      w = Tail(bitPos >> 3);
+      w = Tail(data, dataSize, bitPos >> 3);
     }
     Code = uint32_t((w << (bitPos & 7)) >> (64 - Width));
     bitPos += Width;
@@ -432,9 +432,12 @@ class TLZWCodeReader {
 
  private:
   // The bytes from At to the strip's end, at most eight, the first highest.
-  [[gnu::noinline]] uint64_t Tail(uint64_t At) const {
+  // Static and given its values: a call that took the reader's address
+  // would keep the whole row fill, which holds the reader, in memory, and
+  // every byte the loop stores would make it reload its state.
+  [[gnu::noinline]] static uint64_t Tail(const uint8_t* Data, uint64_t DataSize, uint64_t At) {
     uint64_t w = 0;
-    for (uint64_t i = 0; i < 8 && At + i < dataSize; ++i) w |= uint64_t(data[At + i]) << (56 - 8 * i);
+    for (uint64_t i = 0; i < 8 && At + i < DataSize; ++i) w |= uint64_t(Data[At + i]) << (56 - 8 * i);
     return w;
   }
 

@@ -34,16 +34,21 @@ float FloatLE(const uint8_t* p) {
   return f;
 }
 
-void ConvertRow(TTIFFReaderContext& c, void* In, TIECMSColorSpace InSpace, void* Out, int32_t Width) {
+// Without colour management the default routine only exchanges red and
+// blue of RGB rows; done apart, it costs a fraction of the per-pixel call.
+bool RGBConversionOnlySwaps() {
   TIEGlobalSettings* g = IEGetGlobalSettings();
-  TIEConvertColorFunction fn = g->ConvertColorFunction();
-  if (fn == nullptr) fn = &IEConvertColorRow;
-  // Without colour management the default routine only exchanges red and
-  // blue; done here, it costs a fraction of the per-pixel call.
-  if (InSpace == iecmsRGB && fn == &IEConvertColorRow && !g->EnableCMS()) {
+  const TIEConvertColorFunction fn = g->ConvertColorFunction();
+  return (fn == nullptr || fn == &IEConvertColorRow) && !g->EnableCMS();
+}
+
+void ConvertRow(TTIFFReaderContext& c, void* In, TIECMSColorSpace InSpace, void* Out, int32_t Width) {
+  if (InSpace == iecmsRGB && RGBConversionOnlySwaps()) {
     IESwapRedBlueRow(static_cast<const uint8_t*>(In), static_cast<uint8_t*>(Out), Width);
     return;
   }
+  TIEConvertColorFunction fn = IEGetGlobalSettings()->ConvertColorFunction();
+  if (fn == nullptr) fn = &IEConvertColorRow;
   fn(In, InSpace, Out, iecmsBGR, Width, c.RefParams);
 }
 
@@ -483,6 +488,11 @@ void YCbCr422Row(const TChunkyRow& r) {
 }
 
 }  // namespace
+
+bool TIFFChunkyRowOnlySwapsRGB8(const TTIFFReaderContext& Ctx, TTIFFChunkyLayout Layout) {
+  return Layout == TTIFFChunkyLayout::RGB8 && Ctx.SamplesPerPixel == 3 && Ctx.BitsPerSample == 8 &&
+         RGBConversionOnlySwaps();
+}
 
 void ConvertTIFFChunkyRow(TTIFFReaderContext& Ctx, TTIFFChunkyLayout Layout, const TTIFFRowTarget& Target,
                           uint8_t* Row) {

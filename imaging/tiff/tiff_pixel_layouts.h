@@ -50,6 +50,11 @@ TTIFFPlanarLayout SelectTIFFPlanarLayout(const TTIFFReaderContext& Ctx);
 bool TIFFChunkyLayoutWritesAlpha(const TTIFFReaderContext& Ctx, TTIFFChunkyLayout Layout);
 bool TIFFPlanarLayoutWritesAlpha(const TTIFFReaderContext& Ctx, TTIFFPlanarLayout Layout);
 
+// Whether ConvertTIFFChunkyRow does no more for this layout than exchange
+// red and blue of 8-bit R, G, B rows (IESwapRedBlueRow into the bitmap),
+// so that a caller may do that exchange itself, fused with other work.
+bool TIFFChunkyRowOnlySwapsRGB8(const TTIFFReaderContext& Ctx, TTIFFChunkyLayout Layout);
+
 // The bytes one decoded row of Width pixels occupies for this layout when
 // the layout packs differently from "samples x bits" (YCbCr 4:2:2); -1 when
 // the ordinary row size applies.

@@ -17,6 +17,7 @@
 #include "imaging/pixel/cpu_features.h"
 #include "imaging/pixel/pixel_format_tables.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/pixel/rgb_rows.h"
 #include "imaging/codecs/ccitt.h"
 #include "imaging/tiff/tiff_lzw.h"
 #include "imaging/tiff/tiff_pixel_layouts.h"
@@ -155,6 +156,7 @@ struct TBlockState {
   int32_t RowsWanted = 0;     // rows of the block that are decoded
   bool Direct = false;        // decoded rows need no work after decoding
   uint8_t* Served = nullptr;  // the row last handed out
+  bool ServedAsDecoded = false;  // and its predictor was undone elsewhere, not in it
   // Uncompressed blocks read from the stream a group of rows at a time.
   bool FromStream = false;
   uint64_t StreamOffset = 0;
@@ -211,14 +213,17 @@ void ReadRowGroup(TTIFFReaderContext& c, TBlockState& s, int32_t r, int64_t RowB
   s.GroupRows = int32_t(rows);
 }
 
+void UndoRGBDifferencingIntoBGR(const uint8_t* In, uint8_t* Out, int32_t Width);
+
 // Why a block stops when DecodeTIFFRow gives no row.
 constexpr const char* kCorruptLZW = "Corrupt TIFF LZW data";
 
 // Decodes row r of the block. Returns the row (in the row buffer, or where
 // it lies when it needs no more work), or null only when the LZW data are
-// corrupt.
+// corrupt. Kept: the caller only reads the row, so an LZW row may be handed
+// out where the decoder keeps it (whose bytes later strings copy).
 uint8_t* DecodeTIFFRow(TTIFFReaderContext& c, TBlockState& s, int32_t r, int32_t Width, int64_t RowBytes,
-                       int32_t BlockRows) {
+                       int32_t BlockRows, bool Kept = false) {
   TBlockScratch& m = *s.Mem;
   uint8_t* row = m.Buf.data();
   switch (c.Compression) {
@@ -262,6 +267,10 @@ uint8_t* DecodeTIFFRow(TTIFFReaderContext& c, TBlockState& s, int32_t r, int32_t
     case 5: {
       const uint8_t* p = DecodeTIFFLZW(s.Data, s.Size, BlockRows, int32_t(RowBytes), s.Lzw, c.FillOrder);
       if (p == nullptr) return nullptr;
+      if (Kept && s.Direct) {
+        row = const_cast<uint8_t*>(p);
+        break;
+      }
       std::memcpy(row, p, size_t(RowBytes));
       break;
     }
@@ -280,7 +289,10 @@ uint8_t* DecodeTIFFRow(TTIFFReaderContext& c, TBlockState& s, int32_t r, int32_t
       }
       // A row the data do not fill keeps, where they end, what the row
       // buffer held: the row handed out before.
-      if (s.Served != nullptr && s.Served != row) std::memcpy(row, s.Served, size_t(RowBytes));
+      if (s.Served != nullptr && s.Served != row) {
+        std::memcpy(row, s.Served, size_t(RowBytes));
+        if (s.ServedAsDecoded) UndoTIFFPredictor(c, row, Width, false);
+      }
       if (at < s.InflatedSize) {
         const int64_t n = std::min(RowBytes, s.InflatedSize - at);
         std::memcpy(row, m.Inflated.data() + at, size_t(n));
@@ -411,6 +423,69 @@ void DecodeJPEGBlock(TTIFFReaderContext& c, TIEBitmap* Bitmap, int32_t DstY, int
   if (VisW > 0 && VisH > 0) tmp.CopyRectTo(Bitmap, 0, 0, DstX, DstY, VisW, VisH);
 }
 
+// A Deflate block whose rows are the bitmap's rows byte for byte, and lie
+// next to each other in its memory, is inflated straight into the bitmap:
+// no buffer of the block, and no copy of its rows out of one. The bitmap
+// keeps its rows bottom-up, so the block lands upside down (Upward set when
+// the rows ascend with the memory, as the block's do). Returns where it
+// landed, or null (the block is then decoded as usual, which writes every
+// row again) for other bitmaps and for any block but a sound one that
+// fills all Rows rows exactly.
+uint8_t* InflateIntoRows(TIEBitmap* Bitmap, TBlockState& s, int32_t DstY, int64_t RowBytes, int32_t Rows,
+                         bool& Upward) {
+  if (Rows <= 0 || Bitmap->IsVirtual() || Bitmap->Location() != ieMemory || Bitmap->RowLen() != RowBytes ||
+      !ValidZlibHeader(s.Data, s.Size))
+    return nullptr;
+  auto* first = static_cast<uint8_t*>(Bitmap->Scanline(DstY));
+  auto* last = static_cast<uint8_t*>(Bitmap->Scanline(DstY + Rows - 1));
+  if (first == nullptr || last == nullptr) return nullptr;
+  Upward = first <= last;
+  uint8_t* const low = Upward ? first : last;
+  for (int32_t r = 0; r < Rows; ++r) {
+    const int64_t at = int64_t(Upward ? r : Rows - 1 - r) * RowBytes;
+    if (Bitmap->Scanline(DstY + r) != low + at) return nullptr;
+  }
+  TBlockScratch& m = *s.Mem;
+  if (!m.Inflater) m.Inflater.reset(libdeflate_alloc_decompressor());
+  if (!m.Inflater) return nullptr;
+  const size_t bytes = size_t(RowBytes) * size_t(Rows);
+  size_t usedIn = 0, gotOut = 0;
+  if (libdeflate_deflate_decompress_ex(m.Inflater.get(), s.Data + 2, size_t(s.Size - 2), low, bytes, &usedIn,
+                                       &gotOut) != LIBDEFLATE_SUCCESS ||
+      gotOut != bytes)
+    return nullptr;
+  return low;
+}
+
+// The rows of an 8-bit R, G, B block inflated at Low into the bitmap's
+// B, G, R with the predictor undone, where they lie, or (not Upward) turned
+// over as well: the first row and the last change places, then the second
+// and the last but one, and so on, through Tmp (a row).
+void FinishRowsInPlace(uint8_t* Low, int64_t RowBytes, int32_t Width, int32_t Rows, bool Upward, bool Differenced,
+                       uint8_t* Tmp) {
+  auto finish = [&](const uint8_t* In, uint8_t* Out) {
+    if (Differenced)
+      UndoRGBDifferencingIntoBGR(In, Out, Width);
+    else
+      IESwapRedBlueRow(In, Out, Width);
+  };
+  if (Upward) {
+    for (int32_t r = 0; r < Rows; ++r) finish(Low + r * RowBytes, Low + r * RowBytes);
+    return;
+  }
+  for (int32_t i = 0, j = Rows - 1; i <= j; ++i, --j) {
+    uint8_t* a = Low + i * RowBytes;
+    uint8_t* b = Low + j * RowBytes;
+    if (i == j) {
+      finish(a, a);
+      break;
+    }
+    finish(a, Tmp);
+    finish(b, a);
+    std::memcpy(b, Tmp, size_t(3) * size_t(Width));
+  }
+}
+
 // Runs the chunky row loop over an initialised block state.
 void DecodeChunkyRows(TTIFFReaderContext& c, TIEBitmap* Bitmap, TBlockState& s, TTIFFChunkyLayout Layout,
                       int32_t DstY, int32_t DstX, int32_t BlockWidth, int32_t BlockRows, int64_t RowBytes,
@@ -418,14 +493,40 @@ void DecodeChunkyRows(TTIFFReaderContext& c, TIEBitmap* Bitmap, TBlockState& s, 
   if (TIFFChunkyLayoutWritesAlpha(c, Layout) && c.AlphaChannel != nullptr && !c.IgnoreAlpha)
     c.AlphaChannel->SetFull(false);
   s.RowsWanted = VisH;
+  // 8-bit RGB rows, the most common page, go from where they were decoded
+  // straight into the bitmap, the predictor undone on the way.
+  const bool fused = s.Direct && TIFFChunkyRowOnlySwapsRGB8(c, Layout);
+  const bool differenced = c.Predictor == 2 && UsesPredictorCompression(c.Compression) && BlockWidth > 1;
+  const bool deflate = c.Compression == 8 || c.Compression == 32946;
+  if (fused && deflate && s.InflatedSize < 0 && DstX == 0 && VisW == BlockWidth) {
+    bool upward = false;
+    if (uint8_t* low = InflateIntoRows(Bitmap, s, DstY, RowBytes, VisH, upward)) {
+      FinishRowsInPlace(low, RowBytes, VisW, VisH, upward, differenced, Reserve(s.Mem->Buf, RowBytes));
+      for (int32_t r = 0; r < VisH; ++r) ReportRow(c, Progress);
+      return;
+    }
+  }
   for (int32_t r = 0; r < VisH; ++r) {
-    uint8_t* row = DecodeTIFFRow(c, s, r, BlockWidth, RowBytes, BlockRows);
+    uint8_t* row = DecodeTIFFRow(c, s, r, BlockWidth, RowBytes, BlockRows, fused);
     if (row == nullptr) {
       ProgressFail(Progress, kCorruptLZW);
       return;
     }
-    UndoTIFFPredictor(c, row, BlockWidth, false);
-    ConvertTIFFChunkyRow(c, Layout, TTIFFRowTarget{Bitmap, DstX, DstY + r, VisW}, row);
+    // A row in the row buffer is worked on there, as other rows are: what
+    // a short row after it keeps of it is the row with its predictor undone.
+    s.ServedAsDecoded = fused && row != s.Mem->Buf.data();
+    if (s.ServedAsDecoded) {
+      if (auto* dst = static_cast<uint8_t*>(Bitmap->Scanline(DstY + r))) {
+        dst += size_t(DstX) * 3;
+        if (differenced)
+          UndoRGBDifferencingIntoBGR(row, dst, VisW);
+        else
+          IESwapRedBlueRow(row, dst, VisW);
+      }
+    } else {
+      UndoTIFFPredictor(c, row, BlockWidth, false);
+      ConvertTIFFChunkyRow(c, Layout, TTIFFRowTarget{Bitmap, DstX, DstY + r, VisW}, row);
+    }
     ReportRow(c, Progress);
     if (ProgressAborted(Progress)) return;
   }
@@ -548,35 +649,42 @@ namespace {
 
 #if defined(__x86_64__)
 // Horizontal differencing of 8-bit RGB undone five pixels (15 bytes) a
-// step: within a vector the running sums of each sample take three shifted
-// additions (by one, two and four pixels), and the last pixel of the step
-// before, spread over the five, is added on. The vector's sixteenth byte
-// belongs to the next step and is stored back as it was. Returns the bytes
-// done (a multiple of three, at least 3); the caller goes on from there,
-// with the pixel before as its running sums.
-__attribute__((target("ssse3"))) int64_t UndoRGBDifferencingSSSE3(uint8_t* Row, int64_t Bytes) {
+// step, from In to Out (which may be In), with red and blue exchanged on the
+// way when Swap is set: within a vector the running sums of each sample take
+// three shifted additions (by one, two and four pixels), and the last pixel
+// of the step before, spread over the five, is added on. The vector's
+// sixteenth byte belongs to the next step and is stored as In held it (in
+// place it stays as it was; apart, the next step or the caller's tail
+// writes it again). Returns the bytes done (a multiple of three, at least
+// 3) of which Out holds all but the first pixel; the caller goes on from
+// there, with the pixel before as its running sums.
+template <bool Swap>
+__attribute__((target("ssse3"))) int64_t UndoRGBDifferencingSSSE3(const uint8_t* In, uint8_t* Out, int64_t Bytes) {
   const __m128i spread = _mm_setr_epi8(12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, char(0x80));
   const __m128i first = _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, char(0x80));
   const __m128i last = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(0xFF));
+  const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
   // The running sums so far, in every pixel of the vector: the first pixel
-  // is stored as it is.
-  __m128i carry = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Row)), first);
+  // is as stored.
+  __m128i carry = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(In)), first);
   int64_t i = 3;
   if (Bytes < i + 16) return i;
   // Each step's bytes are loaded before the step before stores its own,
-  // which end on the first of them: a load behind that store would wait
-  // for it to reach the cache.
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + i));
+  // which end on the first of them: in place, a load behind that store
+  // would wait for it to reach the cache.
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(In + i));
   for (;;) {
     const bool more = i + 15 + 16 <= Bytes;
-    const __m128i next = more ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + i + 15)) : v;
+    const __m128i next = more ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(In + i + 15)) : v;
     __m128i t = _mm_andnot_si128(last, v);
     t = _mm_add_epi8(t, _mm_slli_si128(t, 3));
     t = _mm_add_epi8(t, _mm_slli_si128(t, 6));
     t = _mm_add_epi8(t, _mm_slli_si128(t, 12));
     t = _mm_add_epi8(t, carry);
     carry = _mm_shuffle_epi8(t, spread);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(Row + i), _mm_or_si128(_mm_andnot_si128(last, t), _mm_and_si128(last, v)));
+    __m128i o = _mm_or_si128(_mm_andnot_si128(last, t), _mm_and_si128(last, v));
+    if constexpr (Swap) o = _mm_shuffle_epi8(o, swap);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i), o);
     i += 15;
     if (!more) break;
     v = next;
@@ -584,6 +692,31 @@ __attribute__((target("ssse3"))) int64_t UndoRGBDifferencingSSSE3(uint8_t* Row, 
   return i;
 }
 #endif
+
+// Horizontal differencing of an 8-bit R, G, B row of Width pixels undone
+// from In into Out as B, G, R: the two passes of UndoTIFFPredictor and the
+// exchange in one, reading a row the decoder keeps and writing the bitmap's,
+// or in place (Out is In). Out must not otherwise overlap In; nothing past
+// Width pixels is read or written.
+void UndoRGBDifferencingIntoBGR(const uint8_t* In, uint8_t* Out, int32_t Width) {
+  if (Width <= 0) return;
+  const int64_t n = int64_t(Width) * 3;
+  int64_t i = 3;
+#if defined(__x86_64__)
+  if (n >= 16 && IECpuHasSsse3()) i = UndoRGBDifferencingSSSE3<true>(In, Out, n);
+#endif
+  uint8_t r = In[0], g = In[1], b = In[2];
+  Out[0] = b, Out[1] = g, Out[2] = r;
+  if (i > 3) r = Out[i - 1], g = Out[i - 2], b = Out[i - 3];
+  for (; i + 3 <= n; i += 3) {
+    r = uint8_t(r + In[i]);
+    g = uint8_t(g + In[i + 1]);
+    b = uint8_t(b + In[i + 2]);
+    Out[i] = b;
+    Out[i + 1] = g;
+    Out[i + 2] = r;
+  }
+}
 
 }  // namespace
 
@@ -598,7 +731,7 @@ void UndoTIFFPredictor(const TTIFFReaderContext& c, uint8_t* Row, int32_t Width,
       // rest with the running sums in registers.
       int64_t i = 3;
 #if defined(__x86_64__)
-      if (n >= 16 && IECpuHasSsse3()) i = UndoRGBDifferencingSSSE3(Row, n);
+      if (n >= 16 && IECpuHasSsse3()) i = UndoRGBDifferencingSSSE3<false>(Row, Row, n);
 #endif
       uint8_t r = Row[i - 3], g = Row[i - 2], b = Row[i - 1];
       for (; i + 3 <= n; i += 3) {

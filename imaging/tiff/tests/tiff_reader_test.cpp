@@ -136,6 +136,55 @@ TEST_F(TiffOracle, RGB8MatchesPatternAndTiff2rgba) {
   }
 }
 
+// 8-bit RGB pages of narrow and odd widths, with and without the
+// horizontal predictor, in strips of an odd and an even number of rows and
+// in tiles whose last column or rows the page cuts: every pixel as
+// tiff2rgba reads it, in rows that are shorter than a vector step, end
+// inside one, or span several, and rows as long as the bitmap's (widths 16
+// and 100), whose Deflate strips are inflated into the bitmap itself.
+TEST_F(TiffOracle, RGB8OfAnyWidthMatchesTiff2rgba) {
+  constexpr int Rows = 9;
+  const QStringList variants[] = {{"-c", "lzw:2"},
+                                  {"-c", "zip:2"},
+                                  {"-c", "lzw"},
+                                  {"-c", "zip"},
+                                  {"-c", "lzw:2", "-r", "2"},
+                                  {"-c", "zip:2", "-r", "4"},
+                                  {"-c", "zip", "-r", "4"},
+                                  {"-c", "zip:2", "-t", "-w", "16", "-l", "16"}};
+  for (const int width : {1, 2, 5, 6, 7, 11, 16, 17, 21, 100}) {
+    const QByteArray head = outside_tools::PnmHeader(3, width, Rows, 255);
+    std::vector<uint8_t> ppm(head.begin(), head.end());
+    for (int y = 0; y < Rows; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) ppm.push_back(Pat(x, y, c));
+    WriteFileBytes(Path("narrow.ppm"), ppm);
+    ASSERT_TRUE(RunTool("convert", {QPath("narrow.ppm"), "-compress", "none", QPath("narrow.tif")}));
+    for (const QStringList& v : variants) {
+      SCOPED_TRACE(std::to_string(width) + " " + v.join(' ').toStdString());
+      const QString out = QPath("narrow-case.tif");
+      QFile::remove(out);
+      ASSERT_TRUE(RunTool("tiffcp", QStringList(v) << QPath("narrow.tif") << out));
+      auto r = LoadPath(out);
+      ASSERT_FALSE(r->Aborted);
+      ASSERT_EQ(r->Bitmap->Width(), width);
+      ASSERT_EQ(r->Bitmap->Height(), Rows);
+      const RgbaImage o = Oracle(out);
+      ASSERT_EQ(o.Width, width);
+      int bad = 0;
+      for (int y = 0; y < Rows; ++y)
+        for (int x = 0; x < width; ++x) {
+          const auto px = r->RGB(x, y);
+          for (int c = 0; c < 3; ++c) {
+            bad += px[size_t(c)] != Pat(x, y, c);
+            bad += px[size_t(c)] != o.Pixels[(size_t(y) * width + x) * 4 + c];
+          }
+        }
+      EXPECT_EQ(bad, 0);
+    }
+  }
+}
+
 TEST_F(TiffOracle, JPEGWithinTolerance) {
   const QString base = MakeRGB(false, false, true);
   const QStringList variants[] = {{"-c", "jpeg"}, {"-c", "jpeg", "-r", "16"}, {"-c", "jpeg:r"},
