@@ -229,17 +229,24 @@ template <int Steps>
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), Spread);
     acc = _mm256_add_epi32(acc, _mm256_madd_epi16(bytes, _mm256_set1_epi64x(w4)));
   }
+  // The sum is finished here, before the next pixel's: left to itself the
+  // compiler starts the products of four pixels at once, more than the
+  // registers hold.
+  asm volatile("" : "+x"(acc));
   return acc;
 }
 
 // Neighbouring pixels go through together, so that the two halves of each
 // one's sums are added, divided and packed for both at once, and the work
-// of the one overlaps that of the other.
-template <int Steps>
-[[gnu::target("avx2")]] void HorizIntDenseAVX2(const uint8_t* Row, int32_t SrcWidth, int32_t C, uint8_t* Out,
-                                               int32_t DstWidth, const int32_t* Start, const int16_t* W, int32_t N,
-                                               const int32_t* Idx, const int32_t* WL, int32_t NL,
-                                               const TDivisor* Div) {
+// of the one overlaps that of the other: four at a time along the row,
+// with one pack and one store for the four, then two or one at the ends.
+// C (3 or 4) is a constant, so that no step asks for it.
+template <int C, int Steps>
+[[gnu::target("avx2")]] void HorizIntDenseAVX2(const uint8_t* Row, int32_t SrcWidth, uint8_t* Out, int32_t DstWidth,
+                                               const int32_t* Start, const int16_t* W, int32_t N, const int32_t* Idx,
+                                               const int32_t* WL, int32_t NL, const TDivisor* Div) {
+  static_assert(C == 3 || C == 4);
+  if constexpr (Steps > 0) N = 4 * Steps;
   constexpr char z = -1;  // a zero byte: the high half of each 16-bit value
   const __m256i spread = C == 3 ? _mm256_setr_epi8(0, z, 3, z, 6, z, 9, z, 1, z, 4, z, 7, z, 10, z,  //
                                                    2, z, 5, z, 8, z, 11, z, z, z, z, z, z, z, z, z)
@@ -251,9 +258,39 @@ template <int Steps>
                                  : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, z, z, z, z, z, z, z, z);
   // A step reads 16 bytes: for 3-byte pixels 4 past the fourth pixel.
   auto fast = [&](int32_t x) { return Start[x] >= 0 && (C == 4 || Start[x] + N + 2 <= SrcWidth); };
+  // The four pixels' bytes, which the packs below leave in the order of
+  // pixels 0, 2, 1, 3, put in order, the fourth byte of each dropped for
+  // 3-byte pixels.
+  const __m128i order = C == 3 ? _mm_setr_epi8(0, 1, 2, 8, 9, 10, 4, 5, 6, 12, 13, 14, z, z, z, z)
+                               : _mm_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
+  // fast() for four pixels at once: every Start above -1 and, for 3-byte
+  // pixels, below SrcWidth - N - 1.
+  const __m128i below = _mm_set1_epi32(C == 3 ? SrcWidth - N - 1 : INT32_MAX);
+  auto fast4 = [&](int32_t x) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Start + x));
+    const __m128i ok = _mm_and_si128(_mm_cmpgt_epi32(s, _mm_set1_epi32(-1)), _mm_cmplt_epi32(s, below));
+    return _mm_movemask_ps(_mm_castsi128_ps(ok)) == 0xF;
+  };
   for (int32_t x = 0; x < DstWidth;) {
     const int16_t* w = W + size_t(x) * size_t(N);
     uint8_t* o = Out + size_t(x) * size_t(C);
+    // Sixteen bytes stored: for 3-byte pixels the last four fall on the two
+    // pixels after these, which are written after them.
+    if (x + (C == 3 ? 6 : 4) <= DstWidth && fast4(x)) {
+      const __m256i a = DenseSums<Steps>(Row + size_t(Start[x]) * size_t(C), w, N, C, spread);
+      const __m256i b = DenseSums<Steps>(Row + size_t(Start[x + 1]) * size_t(C), w + N, N, C, spread);
+      const __m256i c = DenseSums<Steps>(Row + size_t(Start[x + 2]) * size_t(C), w + 2 * N, N, C, spread);
+      const __m256i d = DenseSums<Steps>(Row + size_t(Start[x + 3]) * size_t(C), w + 3 * N, N, C, spread);
+      // Channels 0-3 of pixel x, then those of x + 1; likewise x + 2, x + 3.
+      const __m256i ab = DivideSums8(_mm256_permute4x64_epi64(_mm256_hadd_epi32(a, b), 0xD8), Div + x);
+      const __m256i cd = DivideSums8(_mm256_permute4x64_epi64(_mm256_hadd_epi32(c, d), 0xD8), Div + x + 2);
+      const __m256i words = _mm256_packus_epi32(ab, cd);  // pixels 0, 2 | 1, 3
+      const __m128i bytes = _mm_shuffle_epi8(
+          _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)), order);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+      x += 4;
+      continue;
+    }
     if (x + 1 < DstWidth && fast(x) && fast(x + 1)) {
       const __m256i a = DenseSums<Steps>(Row + size_t(Start[x]) * size_t(C), w, N, C, spread);
       const __m256i b = DenseSums<Steps>(Row + size_t(Start[x + 1]) * size_t(C), w + N, N, C, spread);
@@ -299,7 +336,40 @@ template <int Steps>
   bool narrow = true;
   for (int32_t k = 0; k < N; ++k) narrow = narrow && W[k] >= INT16_MIN && W[k] <= INT16_MAX;
   int32_t i = 0;
-  if (narrow) {
+  // The pairs of rows and their weights side by side, made once for the
+  // row: an odd last row is paired with itself at weight 0.
+  constexpr int32_t kPairs = 32;
+  const int32_t pairs = (N + 1) / 2;
+  if (narrow && pairs <= kPairs) {
+    const uint8_t* ra[kPairs];
+    const uint8_t* rb[kPairs];
+    int32_t wab[kPairs];
+    for (int32_t p = 0; p < pairs; ++p) {
+      const int32_t k = 2 * p;
+      const bool pair = k + 1 < N;
+      ra[p] = Rows[k];
+      rb[p] = pair ? Rows[k + 1] : Rows[k];
+      wab[p] = int32_t(uint32_t(uint16_t(W[k])) | (uint32_t(pair ? uint16_t(W[k + 1]) : 0) << 16));
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    for (; i + 32 <= Len; i += 32) {
+      // The lanes of the four sums as in the loop below.
+      __m256i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+      for (int32_t p = 0; p < pairs; ++p) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ra[p] + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb[p] + i));
+        const __m256i wv = _mm256_set1_epi32(wab[p]);
+        const __m256i lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
+        acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), wv));
+        acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), wv));
+        acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), wv));
+        acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), wv));
+      }
+      const __m256i q01 = _mm256_packus_epi32(DivideSums8(acc0, m, shift), DivideSums8(acc1, m, shift));
+      const __m256i q23 = _mm256_packus_epi32(DivideSums8(acc2, m, shift), DivideSums8(acc3, m, shift));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + i), _mm256_packus_epi16(q01, q23));
+    }
+  } else if (narrow) {
     const __m256i zero = _mm256_setzero_si256();
     for (; i + 32 <= Len; i += 32) {
       // Lanes of acc0: samples 0-3 and 16-19; acc1: 4-7, 20-23; acc2: 8-11,
@@ -340,8 +410,11 @@ template <int Steps>
   }
 }
 
-[[gnu::target("avx2")]] void HorizFloatAVX2(const uint8_t* Row, int32_t SrcWidth, int32_t C, float* Out,
-                                            int32_t DstWidth, const int32_t* Start, const float* W, int32_t N) {
+// C (3 or 4) is a constant, so that no step asks for it.
+template <int C>
+[[gnu::target("avx2")]] void HorizFloatAVX2(const uint8_t* Row, int32_t SrcWidth, float* Out, int32_t DstWidth,
+                                            const int32_t* Start, const float* W, int32_t N) {
+  static_assert(C == 3 || C == 4);
   // Whether pixel x may load four bytes a tap and store four floats.
   const auto safe = [&](int32_t x) { return C == 4 || (x + 1 < DstWidth && Start[x] + N < SrcWidth); };
   int32_t x = 0;
@@ -354,8 +427,17 @@ template <int Steps>
   // same.
   const int32_t perChunk = C == 3 ? 5 : 4, chunkStep = perChunk * C;
   const int32_t lastChunk = (N - 1) / perChunk * chunkStep;
-  const auto wide = [&](int32_t p) { return safe(p) && (Start[p] * C + lastChunk + 16 <= SrcWidth * C); };
-  if (C == 3 || C == 4) {
+  // wide() for four pixels at once, by one bound on their starts (which
+  // are never negative): below SrcWidth - N for the stores of 3-byte
+  // pixels, and no step reading past the row.
+  const int32_t room = SrcWidth * C - lastChunk - 16;  // the furthest first byte
+  const int32_t bound = room < 0 ? -1 : std::min(C == 4 ? INT32_MAX : SrcWidth - N - 1, room / C);
+  const __m128i atMost = _mm_set1_epi32(bound);
+  const auto wide4 = [&](int32_t p) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Start + p));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(s, atMost))) == 0;
+  };
+  {
     constexpr char z = -1;  // a zero byte
     __m256i spread[5];
     for (int32_t j = 0; j < perChunk; ++j) {
@@ -368,7 +450,7 @@ template <int Steps>
     }
     // Four pixels at a time, two sums side by side: each sum waits on
     // the one addition before it, so one chain alone leaves the adder idle.
-    for (; x + 3 < DstWidth && wide(x) && wide(x + 1) && wide(x + 2) && wide(x + 3); x += 4) {
+    for (; x + (C == 3 ? 4 : 3) < DstWidth && wide4(x); x += 4) {
       const float* w0 = W + size_t(x) * size_t(N);
       const uint8_t* p[4];
       for (int32_t i = 0; i < 4; ++i) p[i] = Row + size_t(Start[x + i]) * size_t(C);
@@ -485,7 +567,10 @@ void HorizIntDense(const uint8_t* Row, int32_t SrcWidth, int32_t Channels, uint8
 #if defined(IE_RESAMPLE_AVX2)
   if (kHaveAVX2 && (Channels == 3 || Channels == 4)) {
     auto run = [&](auto steps) {
-      HorizIntDenseAVX2<steps()>(Row, SrcWidth, Channels, Out, DstWidth, Start, DW, D, Idx, W, N, Div);
+      if (Channels == 3)
+        HorizIntDenseAVX2<3, steps()>(Row, SrcWidth, Out, DstWidth, Start, DW, D, Idx, W, N, Div);
+      else
+        HorizIntDenseAVX2<4, steps()>(Row, SrcWidth, Out, DstWidth, Start, DW, D, Idx, W, N, Div);
     };
     switch (D / 4) {
       case 2: run(std::integral_constant<int, 2>()); break;
@@ -527,7 +612,10 @@ void HorizFloat(const uint8_t* Row, int32_t SrcWidth, int32_t Channels, float* O
                 const int32_t* Start, const float* W, int32_t N) {
 #if defined(IE_RESAMPLE_AVX2)
   if (kHaveAVX2 && (Channels == 3 || Channels == 4)) {
-    HorizFloatAVX2(Row, SrcWidth, Channels, Out, DstWidth, Start, W, N);
+    if (Channels == 3)
+      HorizFloatAVX2<3>(Row, SrcWidth, Out, DstWidth, Start, W, N);
+    else
+      HorizFloatAVX2<4>(Row, SrcWidth, Out, DstWidth, Start, W, N);
     return;
   }
 #endif
