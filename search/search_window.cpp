@@ -39,6 +39,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -56,10 +57,12 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <exception>
@@ -176,9 +179,8 @@ class TResultItem : public QTreeWidgetItem {
         fModified(F.ModifiedTime),
         fAccessed(F.AccessedTime),
         fCreated(F.CreatedTime),
-        fAttributes(F.Attributes) {
-    setText(rcName, F.Name);
-  }
+        fName(F.Name),
+        fAttributes(F.Attributes) {}
 
   // The folder the file is in, as its path names it.
   String Folder() const {
@@ -191,7 +193,10 @@ class TResultItem : public QTreeWidgetItem {
   QVariant data(int Column, int Role) const override {
     const QVariant set = QTreeWidgetItem::data(Column, Role);
     if (set.isValid() || Column < rcName || Column == rcDosName || Column >= rcCount) return set;
-    if (Column == rcName) return Role == Qt::UserRole ? QVariant(fPath) : set;
+    if (Column == rcName) {
+      if (Role == Qt::UserRole) return fPath;
+      return Role == Qt::DisplayRole || Role == Qt::EditRole ? QVariant(fName) : set;
+    }
     if (Role == Qt::TextAlignmentRole && Column == rcSize) return int(Qt::AlignRight | Qt::AlignVCenter);
     if (Role != Qt::DisplayRole && Role != Qt::EditRole) return set;
     String& text = fTexts[size_t(Column)];
@@ -209,9 +214,10 @@ class TResultItem : public QTreeWidgetItem {
   bool operator<(const QTreeWidgetItem& Other) const override {
     const QTreeWidget* view = treeWidget();
     if (Other.type() == Kind && (view == nullptr || view->sortColumn() == rcName))
-      return fName.compare(static_cast<const TResultItem&>(Other).fName) < 0;
+      return NameBefore(static_cast<const TResultItem&>(Other));
     return QTreeWidgetItem::operator<(Other);
   }
+  bool NameBefore(const TResultItem& Other) const { return fName.compare(Other.fName) < 0; }
 
  private:
   String CellText(int Column) const {
@@ -230,9 +236,11 @@ class TResultItem : public QTreeWidgetItem {
   }
 
   String fFolder, fPath;
-  String fName;  // the name cell's text
   int64_t fSize;
   TDateTime fModified, fAccessed, fCreated;
+  // The name cell's text, kept here rather than in the item's own cells: a
+  // cell costs a list of values for each of many thousand rows.
+  String fName;
   uint32_t fAttributes;
   mutable std::array<String, rcCount> fTexts;
 };
@@ -254,6 +262,10 @@ TSearchFilesForm::TSearchFilesForm(const QStringList& Arguments, const String& S
   fNotifier = std::make_unique<TShellChangeNotifier>();
   fNotifier->SetDelay(250);
   fNotifier->OnChange = [this](const void*, const String& Folder) { SearchResultShellNotify(Folder); };
+  // A finite job in slices, each let in as soon as the window is idle.
+  fWatchTimer = new QTimer(this);
+  fWatchTimer->setInterval(0);
+  connect(fWatchTimer, &QTimer::timeout, this, [this] { WatchSlice(); });
   fFileOperations = std::make_unique<TShellFileOperations>();
 
   // Images larger than 256 MiB are kept in a temporary file rather than in
@@ -1110,6 +1122,9 @@ void TSearchFilesForm::Button_FindClick() {
   fFindFile->Threaded = false;
   fCompleteSearchResultExists = false;
   fBackgroundUpdatedPaths.clear();
+  // The previous result's watch is not set up further: this search's
+  // result replaces it.
+  StopWatchSetUp();
   PreviewImage->Blank();
   while (fFindFile->Busy()) {
     fFindFile->Abort();
@@ -1236,6 +1251,20 @@ void TSearchFilesForm::AddResult(const String& Path, const TFileDetails& F) {
 }
 
 void TSearchFilesForm::AddPendingResults() {
+  // Put in the order the list sorts them by name, stably as it sorts: its
+  // own sort, when the search ends, then finds them in order, which costs it
+  // a fraction of a sort, with the same order as a result.
+  const QHeaderView* header = SearchResult->header();
+  if (header->sortIndicatorSection() == rcName) {
+    const auto nameBefore = [](const std::unique_ptr<QTreeWidgetItem>& A, const std::unique_ptr<QTreeWidgetItem>& B) {
+      return static_cast<const TResultItem&>(*A).NameBefore(static_cast<const TResultItem&>(*B));
+    };
+    if (header->sortIndicatorOrder() == Qt::AscendingOrder)
+      std::stable_sort(fPendingResults.begin(), fPendingResults.end(), nameBefore);
+    else
+      std::stable_sort(fPendingResults.begin(), fPendingResults.end(),
+                       [&](const auto& A, const auto& B) { return nameBefore(B, A); });
+  }
   QList<QTreeWidgetItem*> items;
   items.reserve(qsizetype(fPendingResults.size()));
   for (auto& item : fPendingResults) items << item.release();
@@ -1340,6 +1369,7 @@ bool TSearchFilesForm::InsideSearchedLocation(const String& Path) const {
 }
 
 void TSearchFilesForm::WatchResultFolders() {
+  StopWatchSetUp();
   QSet<String> folders;
   for (const String& root : fSearchRoots)
     if (QFileInfo(root).isDir()) folders.insert(QDir::cleanPath(root));
@@ -1357,11 +1387,54 @@ void TSearchFilesForm::WatchResultFolders() {
       folders.insert(result->Folder());
     }
   }
-  for (const String& key : fWatchKeys) fNotifier->NotifyWatchFolder(&key, String());
+  // The previous result's folders are let go first, then these are watched.
+  for (auto& key : fWatchKeys) fUnwatchKeys.push_back(std::move(key));
   fWatchKeys.clear();
-  for (const String& folder : folders) {
-    fWatchKeys.push_back(folder);
-    fNotifier->NotifyWatchFolder(&fWatchKeys.back(), folder);
+  fWatchQueue = QStringList(folders.cbegin(), folders.cend());
+  fWatchNext = 0;
+  if (WatchSetUpPending()) fWatchTimer->start();
+}
+
+bool TSearchFilesForm::WatchSetUpPending() const {
+  return !fUnwatchKeys.empty() || fWatchNext < fWatchQueue.size();
+}
+
+void TSearchFilesForm::StopWatchSetUp() {
+  fWatchTimer->stop();
+  fWatchQueue.clear();
+  fWatchNext = 0;
+}
+
+void TSearchFilesForm::WatchSlice() {
+  // A few milliseconds a turn of the event loop, so that the list answers
+  // the user while the watch is set up; at least one folder a turn.
+  QElapsedTimer slice;
+  slice.start();
+  do {
+    if (!fUnwatchKeys.empty()) {
+      fNotifier->NotifyWatchFolder(fUnwatchKeys.front().get(), String());
+      fUnwatchKeys.pop_front();
+      continue;
+    }
+    if (fWatchNext >= fWatchQueue.size()) break;
+    const String& folder = fWatchQueue[fWatchNext++];
+    fWatchKeys.push_back(std::make_unique<const String>(folder));
+    fNotifier->NotifyWatchFolder(fWatchKeys.back().get(), folder);
+    // Watched from now on; a change since the search began may have come
+    // after the search read the folder and before this watch: the folder's
+    // time says so. The slack covers the kernel's clock for file times,
+    // which runs up to a tick behind; a file system that keeps coarser times
+    // (FAT's two seconds) can still hide such a change.
+    constexpr int64_t Slack = 100;
+    const QDateTime changed = QFileInfo(folder).lastModified();
+    if (changed.isValid() && changed.toMSecsSinceEpoch() >= fStartTime - Slack &&
+        !fBackgroundUpdatedPaths.contains(folder))
+      SearchResultShellNotify(folder);
+  } while (slice.elapsed() < 8);
+  if (!WatchSetUpPending()) {
+    fWatchTimer->stop();
+    fWatchQueue.clear();
+    fWatchNext = 0;
   }
 }
 
@@ -1374,10 +1447,31 @@ void TSearchFilesForm::SearchResultShellNotify(const String& Path) {
 
 void TSearchFilesForm::RefreshChangedFolder() {
   if (fBackgroundUpdatedPaths.isEmpty()) return;
+  // A file's own notice: its folder is searched, one level.
+  String location = fBackgroundUpdatedPaths.first();
+  if (!QFileInfo(location).isDir()) location = QFileInfo(location).path();
+  // The rows the notice can be about, in that folder or below it (a folder
+  // removed takes its subfolders' rows), are looked for on the disk; the
+  // rest wait for their own folders' notices. A look at every row for each
+  // notice made a change in many folders cost a look at every row for each.
+  const auto concerned = [&location](const String& Folder) {
+    return IsInside(QFileInfo(Folder).absoluteFilePath(), location);
+  };
+  QHash<String, bool> inside;  // by the rows' folders, which many rows share
   std::vector<QTreeWidgetItem*> gone;
   for (int i = 0; i < SearchResult->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = SearchResult->topLevelItem(i);
-    if (!QFileInfo::exists(PathOf(item))) gone.push_back(item);
+    const String path = PathOf(item);
+    bool near = false;
+    if (item->type() == TResultItem::Kind) {
+      const auto* result = static_cast<const TResultItem*>(item);
+      auto known = inside.constFind(result->FolderWithDelimiter());
+      if (known == inside.cend()) known = inside.insert(result->FolderWithDelimiter(), concerned(result->Folder()));
+      near = known.value();
+    } else {
+      near = concerned(QFileInfo(path).path());
+    }
+    if (near && !QFileInfo::exists(path)) gone.push_back(item);
   }
   SearchResult->setUpdatesEnabled(false);
   for (QTreeWidgetItem* item : gone) {
@@ -1386,9 +1480,6 @@ void TSearchFilesForm::RefreshChangedFolder() {
   }
   SearchResult->setUpdatesEnabled(true);
   if (fFindFile->Busy()) return;
-  // A file's own notice: its folder is searched, one level.
-  String location = fBackgroundUpdatedPaths.first();
-  if (!QFileInfo(location).isDir()) location = QFileInfo(location).path();
   fBackgroundSearch = true;
   fFindFile->OnFileMatch = [this](TObject*, const TFileDetails& F) {
     String folder = F.Location;

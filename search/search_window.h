@@ -33,6 +33,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class QTimer;
 class QTimeEdit;
 class QToolBar;
 class QTreeWidget;
@@ -194,6 +195,9 @@ class TSearchFilesForm : public QMainWindow {
   bool CompleteSearchResultExists() const { return fCompleteSearchResultExists; }
   // A folder the change watch reported (also called by tests).
   void SearchResultShellNotify(const String& Path);
+  // Whether the change watch of the last result is still being set up: that
+  // is done after the list is shown, a slice at a time.
+  bool WatchSetUpPending() const;
   // Writes Search.ini now (also done when the window goes); false with a
   // message shown when the file could not be written.
   bool SaveOptions();
@@ -235,6 +239,8 @@ class TSearchFilesForm : public QMainWindow {
   void SaveSearchColumnStates();
   void RestoreColumnStates();
   void WatchResultFolders();
+  void WatchSlice();
+  void StopWatchSetUp();
   void RefreshChangedFolder();
   void BackgroundSearchFinish();
   bool InsideSearchedLocation(const String& Path) const;
@@ -266,9 +272,19 @@ class TSearchFilesForm : public QMainWindow {
   // closing): often enough to feel at once, not for every folder and file,
   // which cost more than the search itself in a tree of small folders.
   QElapsedTimer fSinceEvents;
+  // When the search began, in ms since the epoch; a folder changed since
+  // then may have changed after the search read it, before it was watched.
   int64_t fStartTime = 0;
   int fPreviewTempWidth = 0;
   std::unique_ptr<TShellChangeNotifier> fNotifier;
-  std::deque<String> fWatchKeys;
+  // One key a watched folder (the watch tells views apart by address); the
+  // folders of the last result still to be watched; the keys of the
+  // previous result still to be let go. Handing thousands of folders to the
+  // watch costs more than the search itself, so it is done in slices after
+  // the list has been shown.
+  std::deque<std::unique_ptr<const String>> fWatchKeys, fUnwatchKeys;
+  QStringList fWatchQueue;
+  qsizetype fWatchNext = 0;
+  QTimer* fWatchTimer = nullptr;
   std::unique_ptr<TShellFileOperations> fFileOperations;
 };
