@@ -48,6 +48,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcutEvent>
+#include <QSignalBlocker>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -1228,21 +1229,23 @@ void TSearchFilesForm::HandleEventsNow() {
 
 void TSearchFilesForm::FindFileMatch(const TFileDetails& FileInfo) {
   if (fClosing) return;
-  String folder = FileInfo.Location;
-  if (!folder.endsWith(u'/')) folder += u'/';
-  const String path = folder + FileInfo.Name;
+  // The files of a folder come one after another: their rows share one text
+  // of the folder, made once.
+  if (FileInfo.Location != fMatchLocation || fMatchFolder.isNull()) {
+    fMatchLocation = FileInfo.Location;
+    fMatchFolder = FileInfo.Location.endsWith(u'/') ? FileInfo.Location : FileInfo.Location + u'/';
+  }
+  const String path = fMatchFolder + FileInfo.Name;
   const bool accepted = fRuleFilter.Accepts(path);
-  if (accepted) AddResult(path, FileInfo);
+  if (accepted) AddResult(fMatchFolder, path, FileInfo);
   // A folder of many photos read for their rules must not hold Stop up
   // until its end.
   if (!fBackgroundSearch && (!fSinceEvents.isValid() || fSinceEvents.elapsed() >= kEventsInterval)) HandleEventsNow();
 }
 
-void TSearchFilesForm::AddResult(const String& Path, const TFileDetails& F) {
+void TSearchFilesForm::AddResult(const String& Folder, const String& Path, const TFileDetails& F) {
   if (fSortedSearchResults.contains(Path)) return;
-  String folder = F.Location;
-  if (!folder.endsWith(u'/')) folder += u'/';
-  auto* item = new TResultItem(folder, Path, F);
+  auto* item = new TResultItem(Folder, Path, F);
   if (fBackgroundSearch)
     SearchResult->addTopLevelItem(item);
   else
@@ -1251,9 +1254,9 @@ void TSearchFilesForm::AddResult(const String& Path, const TFileDetails& F) {
 }
 
 void TSearchFilesForm::AddPendingResults() {
-  // Put in the order the list sorts them by name, stably as it sorts: its
-  // own sort, when the search ends, then finds them in order, which costs it
-  // a fraction of a sort, with the same order as a result.
+  // Put in the order the list shows them by name, stably as the list sorts
+  // (equal names stay in the order they were found): the list then needs no
+  // sort of its own when the search ends.
   const QHeaderView* header = SearchResult->header();
   if (header->sortIndicatorSection() == rcName) {
     const auto nameBefore = [](const std::unique_ptr<QTreeWidgetItem>& A, const std::unique_ptr<QTreeWidgetItem>& B) {
@@ -1272,6 +1275,26 @@ void TSearchFilesForm::AddPendingResults() {
   SearchResult->addTopLevelItems(items);
 }
 
+void TSearchFilesForm::EnableSorting() {
+  QHeaderView* header = SearchResult->header();
+  const int column = header->sortIndicatorSection();
+  const Qt::SortOrder order = header->sortIndicatorOrder();
+  if (column != rcName) {
+    SearchResult->setSortingEnabled(true);
+    return;
+  }
+  // The rows were added in the list's order by name: sorting is switched
+  // back on without the list's own sort, which costs as much again as
+  // putting them in order, on top of moving every row's place in the model.
+  {
+    const QSignalBlocker quiet(header);
+    header->setSortIndicator(-1, order);
+  }
+  SearchResult->setSortingEnabled(true);
+  const QSignalBlocker quiet(header);
+  header->setSortIndicator(column, order);
+}
+
 void TSearchFilesForm::FindFileSearchFinish() {
   if (fClosing) return;
   AddPendingResults();
@@ -1286,7 +1309,7 @@ void TSearchFilesForm::FindFileSearchFinish() {
     fCompleteSearchResultExists = true;
   StatusText->setText(status);
   SetSearchRunning(false);
-  SearchResult->setSortingEnabled(true);
+  EnableSorting();
   RestoreColumnStates();
   SearchResult->setUpdatesEnabled(true);
   if (SearchResult->topLevelItemCount() > 0 && !SearchResult->hasFocus()) {

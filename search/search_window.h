@@ -232,7 +232,10 @@ class TSearchFilesForm : public QMainWindow {
   void FindFileFolderChange(const String& Folder);
   void FindFileMatch(const TFileDetails& FileInfo);
   void FindFileSearchFinish();
-  void AddResult(const String& Path, const TFileDetails& FileInfo);
+  // Switches the list's sorting back on after a search has added its rows.
+  void EnableSorting();
+  // Folder ends in '/'; Path is Folder and the file's name.
+  void AddResult(const String& Folder, const String& Path, const TFileDetails& FileInfo);
   void AddPendingResults();
   void HandleEventsNow();
   void SetSearchRunning(bool Running);
@@ -262,6 +265,9 @@ class TSearchFilesForm : public QMainWindow {
   // with every row it had already found.
   std::vector<std::unique_ptr<QTreeWidgetItem>> fPendingResults;
   QStringList fBackgroundUpdatedPaths;
+  // The folder of the last file found, as the finder gave it and with its
+  // delimiter.
+  String fMatchLocation, fMatchFolder;
   QStringList fSearchRoots;
   bool fCompleteSearchResultExists = false;
   bool fBackgroundSearch = false;
