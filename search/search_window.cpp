@@ -162,6 +162,13 @@ String CellTime(TDateTime T) {
   return locale.toString(DateTimeToQDateTime(T, namesZone ? Qt::LocalTime : Qt::UTC), format);
 }
 
+// A folder as a path names it, from its text with the delimiter.
+String FolderOf(const String& WithDelimiter) {
+  if (WithDelimiter.isEmpty()) return QStringLiteral(".");
+  const String folder = WithDelimiter.chopped(1);
+  return folder.isEmpty() ? String(u'/') : folder;
+}
+
 // A row of the result list. Only the name is set when the row is added; the
 // path is kept as it came, and the other cells' texts are made the first
 // time they are asked for (painted, sorted by, read), so that a search of
@@ -184,11 +191,7 @@ class TResultItem : public QTreeWidgetItem {
         fAttributes(F.Attributes) {}
 
   // The folder the file is in, as its path names it.
-  String Folder() const {
-    if (fFolder.isEmpty()) return QStringLiteral(".");
-    const String folder = fFolder.chopped(1);
-    return folder.isEmpty() ? String(u'/') : folder;
-  }
+  String Folder() const { return FolderOf(fFolder); }
   const String& FolderWithDelimiter() const { return fFolder; }
 
   QVariant data(int Column, int Role) const override {
@@ -219,6 +222,7 @@ class TResultItem : public QTreeWidgetItem {
     return QTreeWidgetItem::operator<(Other);
   }
   bool NameBefore(const TResultItem& Other) const { return fName.compare(Other.fName) < 0; }
+  const String& Name() const { return fName; }
 
  private:
   String CellText(int Column) const {
@@ -245,6 +249,44 @@ class TResultItem : public QTreeWidgetItem {
   uint32_t fAttributes;
   mutable std::array<String, rcCount> fTexts;
 };
+
+// The rows' places in the list's order by name, the order NameBefore gives
+// and the list's stable sort keeps: names compared unit by unit as
+// QString::compare does, equal names in the order they were found. The
+// first eight UTF-16 units of a name, packed high to low, order two names
+// that differ there without a look at their texts (a name holds no NUL, so
+// the zeros after a short name put it before any longer one it begins);
+// two names of at most eight units with the same key are the same name.
+std::vector<size_t> NameOrder(const std::vector<const String*>& Names, bool Ascending) {
+  constexpr qsizetype KeyUnits = 8;
+  struct TKey {
+    uint64_t High, Low;
+    const String* Name;
+    size_t Index;
+  };
+  std::vector<TKey> keys(Names.size());
+  for (size_t i = 0; i < Names.size(); ++i) {
+    const String& name = *Names[i];
+    uint64_t units[2] = {0, 0};
+    const qsizetype n = std::min(name.size(), KeyUnits);
+    for (qsizetype k = 0; k < n; ++k) units[k / 4] |= uint64_t(name[k].unicode()) << (48 - 16 * (k % 4));
+    keys[i] = {units[0], units[1], &name, i};
+  }
+  const auto compare = [](const TKey& A, const TKey& B) {
+    if (A.High != B.High) return A.High < B.High ? -1 : 1;
+    if (A.Low != B.Low) return A.Low < B.Low ? -1 : 1;
+    if (A.Name->size() <= KeyUnits && B.Name->size() <= KeyUnits) return 0;
+    return A.Name->compare(*B.Name);
+  };
+  std::sort(keys.begin(), keys.end(), [&](const TKey& A, const TKey& B) {
+    const int c = compare(A, B);
+    if (c != 0) return Ascending ? c < 0 : c > 0;
+    return A.Index < B.Index;
+  });
+  std::vector<size_t> order(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].Index;
+  return order;
+}
 
 }  // namespace
 
@@ -1202,6 +1244,8 @@ void TSearchFilesForm::FindFileSearchBegin() {
   SearchResult->setSortingEnabled(false);
   fSortedSearchResults.clear();
   fPendingResults.clear();
+  fResultFolders.clear();
+  fMatchFolder = String();
   fPreviewTempWidth = PreviewPanel->width();
   SaveSearchColumnStates();
   // No columns while rows are added, so adding them paints nothing.
@@ -1234,10 +1278,18 @@ void TSearchFilesForm::FindFileMatch(const TFileDetails& FileInfo) {
   if (FileInfo.Location != fMatchLocation || fMatchFolder.isNull()) {
     fMatchLocation = FileInfo.Location;
     fMatchFolder = FileInfo.Location.endsWith(u'/') ? FileInfo.Location : FileInfo.Location + u'/';
+    fMatchFolderListed = false;
   }
   const String path = fMatchFolder + FileInfo.Name;
   const bool accepted = fRuleFilter.Accepts(path);
-  if (accepted) AddResult(fMatchFolder, path, FileInfo);
+  if (accepted) {
+    AddResult(fMatchFolder, path, FileInfo);
+    // The folders the change watch is to follow, named as they come.
+    if (!fBackgroundSearch && !fMatchFolderListed) {
+      fResultFolders << FolderOf(fMatchFolder);
+      fMatchFolderListed = true;
+    }
+  }
   // A folder of many photos read for their rules must not hold Stop up
   // until its end.
   if (!fBackgroundSearch && (!fSinceEvents.isValid() || fSinceEvents.elapsed() >= kEventsInterval)) HandleEventsNow();
@@ -1258,19 +1310,16 @@ void TSearchFilesForm::AddPendingResults() {
   // (equal names stay in the order they were found): the list then needs no
   // sort of its own when the search ends.
   const QHeaderView* header = SearchResult->header();
+  std::vector<size_t> order;
   if (header->sortIndicatorSection() == rcName) {
-    const auto nameBefore = [](const std::unique_ptr<QTreeWidgetItem>& A, const std::unique_ptr<QTreeWidgetItem>& B) {
-      return static_cast<const TResultItem&>(*A).NameBefore(static_cast<const TResultItem&>(*B));
-    };
-    if (header->sortIndicatorOrder() == Qt::AscendingOrder)
-      std::stable_sort(fPendingResults.begin(), fPendingResults.end(), nameBefore);
-    else
-      std::stable_sort(fPendingResults.begin(), fPendingResults.end(),
-                       [&](const auto& A, const auto& B) { return nameBefore(B, A); });
+    std::vector<const String*> names;
+    names.reserve(fPendingResults.size());
+    for (const auto& item : fPendingResults) names.push_back(&static_cast<const TResultItem&>(*item).Name());
+    order = NameOrder(names, header->sortIndicatorOrder() == Qt::AscendingOrder);
   }
   QList<QTreeWidgetItem*> items;
   items.reserve(qsizetype(fPendingResults.size()));
-  for (auto& item : fPendingResults) items << item.release();
+  for (size_t i = 0; i < fPendingResults.size(); ++i) items << fPendingResults[order.empty() ? i : order[i]].release();
   fPendingResults.clear();
   SearchResult->addTopLevelItems(items);
 }
@@ -1396,20 +1445,9 @@ void TSearchFilesForm::WatchResultFolders() {
   QSet<String> folders;
   for (const String& root : fSearchRoots)
     if (QFileInfo(root).isDir()) folders.insert(QDir::cleanPath(root));
-  // Each row's folder once: the rows of one folder share its text.
-  QSet<String> seen;
-  for (int i = 0; i < SearchResult->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = SearchResult->topLevelItem(i);
-    if (item->type() != TResultItem::Kind) {
-      folders.insert(QFileInfo(PathOf(item)).path());
-      continue;
-    }
-    const auto* result = static_cast<const TResultItem*>(item);
-    if (!seen.contains(result->FolderWithDelimiter())) {
-      seen.insert(result->FolderWithDelimiter());
-      folders.insert(result->Folder());
-    }
-  }
+  // The rows' folders, as the search listed them.
+  for (const String& folder : std::as_const(fResultFolders)) folders.insert(folder);
+  fResultFolders.clear();
   // The previous result's folders are let go first, then these are watched.
   for (auto& key : fWatchKeys) fUnwatchKeys.push_back(std::move(key));
   fWatchKeys.clear();

@@ -268,6 +268,10 @@ class TSearchFilesForm : public QMainWindow {
   // The folder of the last file found, as the finder gave it and with its
   // delimiter.
   String fMatchLocation, fMatchFolder;
+  bool fMatchFolderListed = false;
+  // The folders of the running search's rows as they came (one that comes
+  // back after another is named again).
+  QStringList fResultFolders;
   QStringList fSearchRoots;
   bool fCompleteSearchResultExists = false;
   bool fBackgroundSearch = false;

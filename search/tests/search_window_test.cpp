@@ -285,7 +285,11 @@ TEST_F(SearchWindow, RowsAreSortedByNameAndShowTheirFiles) {
 TEST_F(SearchWindow, NamesSortAsAPlainListSortsThem) {
   const QStringList names = {"b10.txt", "b9.txt",  "B.txt",      "b.txt",    "\u00e9t\u00e9.txt", "ete.txt",
                              "Ete.txt", "z.txt",   "\u00c4.txt", "a.txt",    "\u00df.txt",    "_x.txt",
-                             "1.txt",   "01.txt",  "a b.txt",     "a-b.txt",  "\u65e5.txt",    "~.txt"};
+                             "1.txt",   "01.txt",  "a b.txt",     "a-b.txt",  "\u65e5.txt",    "~.txt",
+                             // Long names alike in their first eight units, and one such name begun by another.
+                             "IMG_0010.txt", "IMG_0010a.txt", "IMG_001.txt", "IMG_00100.txt", "IMG_0009.txt",
+                             // Beyond the basic plane (two units) beside a unit above the surrogates.
+                             "\U0001F600.txt", "\uFF21.txt", "x\U0001F600.txt", "x\uFF21.txt"};
   for (const QString& name : names) WriteBytes(Root + "/many/" + name, "x");
   WriteBytes(Root + "/many/deeper/b9.txt", "x");  // one name twice
   Form->CheckBox_IncludeImagesOnly->setChecked(false);
