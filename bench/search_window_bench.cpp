@@ -3,10 +3,10 @@
 // own Find (its finder on the window's thread, the rows added, sorted by
 // name, the first row selected and the list painted; the change watch of
 // the result, set up in slices after that, is timed once on its own),
-// beside find(1) listing the same files (-iname for the masks, hidden entries left out as
-// the window's default attributes leave them). find runs as a process, so
-// its start-up is part of its time; its output is read whole. Both sides
-// work on one thread and list the same paths.
+// beside find(1) listing the same files (-iname for the masks, hidden
+// entries left out as the window's default attributes leave them). find
+// runs as a process, so its start-up is part of its time; its output is
+// read whole. Both sides work on one thread and list the same paths.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -169,11 +169,11 @@ String FolderOf(const String& WithDelimiter) {
   return folder.isEmpty() ? String(u'/') : folder;
 }
 
-// A row of the result list. Only the name is set when the row is added; the
-// path is kept as it came, and the other cells' texts are made the first
-// time they are asked for (painted, sorted by, read), so that a search of
-// many files shows its list without formatting a date, a size and a type
-// for every row first. A value set on a cell afterwards is taken as it is.
+// A row of the result list. The row keeps its file's name, path and details
+// as they came, and its cells' texts are made the first time they are asked
+// for (painted, sorted by, read), so that a search of many files shows its
+// list without formatting a date, a size and a type for every row first. A
+// value set on a cell afterwards is taken as it is.
 class TResultItem : public QTreeWidgetItem {
  public:
   static constexpr int Kind = QTreeWidgetItem::UserType + 1;
