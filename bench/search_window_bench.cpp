@@ -1,11 +1,12 @@
 // The Search window from Find to its list shown: 50,000 files in 2,500
 // folders, every one matching the masks *.jpg;*.png, found by the window's
 // own Find (its finder on the window's thread, the rows added, sorted by
-// name, the first row selected and the list painted), beside find(1)
-// listing the same files (-iname for the masks, hidden entries left out as
-// the window's default attributes leave them). find runs as a process, so
-// its start-up is part of its time; its output is read whole. Both sides
-// work on one thread and list the same paths.
+// name, the first row selected and the list painted; the change watch of
+// the result, set up in slices after that, is timed once on its own),
+// beside find(1) listing the same files (-iname for the masks, hidden
+// entries left out as the window's default attributes leave them). find
+// runs as a process, so its start-up is part of its time; its output is
+// read whole. Both sides work on one thread and list the same paths.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -69,6 +70,12 @@ struct Fixture {
   void Verify() {
     const double cold = ColdCall([&] { RequireSamePaths(Ours(), Peer(), "the window's list", "find"); });
     std::printf("first search with the window: %.0f ms (with find's)\n", cold);
+    // Not in the rounds: the change watch the window sets up after the list
+    // is shown, a slice at a time while the window is idle.
+    const double watch = ColdCall([&] {
+      while (Form->WatchSetUpPending()) QApplication::processEvents();
+    });
+    std::printf("the change watch set up after the list was shown: %.0f ms\n", watch);
   }
 };
 

@@ -39,6 +39,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -47,6 +48,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcutEvent>
+#include <QSignalBlocker>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -56,10 +58,12 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <exception>
@@ -158,12 +162,19 @@ String CellTime(TDateTime T) {
   return locale.toString(DateTimeToQDateTime(T, namesZone ? Qt::LocalTime : Qt::UTC), format);
 }
 
-// A row of the result list. Only the name is set when the row is added; the
-// path is kept as it came, and the other cells' texts are made the first
-// time they are asked for (painted, sorted by, read), so that a search of
-// many files shows its list without reading and formatting a date, a size
-// and a type for every row first. A value set on a cell afterwards is taken
-// as it is.
+// A folder as a path names it, from its text with the delimiter.
+String FolderOf(const String& WithDelimiter) {
+  if (WithDelimiter.isEmpty()) return QStringLiteral(".");
+  const String folder = WithDelimiter.chopped(1);
+  return folder.isEmpty() ? String(u'/') : folder;
+}
+
+// A row of the result list. The row keeps its file's name, path and record
+// as they came, and its cells' texts are made the first time they are asked
+// for (painted, sorted by, read), so that a search of many files shows its
+// list without reading and formatting a date, a size and a type for every
+// row first (the record reads the file's details when first asked). A value
+// set on a cell afterwards is taken as it is.
 class TResultItem : public QTreeWidgetItem {
  public:
   static constexpr int Kind = QTreeWidgetItem::UserType + 1;
@@ -173,22 +184,20 @@ class TResultItem : public QTreeWidgetItem {
       : QTreeWidgetItem(Kind),
         fFolder(Folder),
         fPath(Path),
-        fDetails(F) {
-    setText(rcName, F.Name);
-  }
+        fName(F.Name),
+        fDetails(F) {}
 
   // The folder the file is in, as its path names it.
-  String Folder() const {
-    if (fFolder.isEmpty()) return QStringLiteral(".");
-    const String folder = fFolder.chopped(1);
-    return folder.isEmpty() ? String(u'/') : folder;
-  }
+  String Folder() const { return FolderOf(fFolder); }
   const String& FolderWithDelimiter() const { return fFolder; }
 
   QVariant data(int Column, int Role) const override {
     const QVariant set = QTreeWidgetItem::data(Column, Role);
     if (set.isValid() || Column < rcName || Column == rcDosName || Column >= rcCount) return set;
-    if (Column == rcName) return Role == Qt::UserRole ? QVariant(fPath) : set;
+    if (Column == rcName) {
+      if (Role == Qt::UserRole) return fPath;
+      return Role == Qt::DisplayRole || Role == Qt::EditRole ? QVariant(fName) : set;
+    }
     if (Role == Qt::TextAlignmentRole && Column == rcSize) return int(Qt::AlignRight | Qt::AlignVCenter);
     if (Role != Qt::DisplayRole && Role != Qt::EditRole) return set;
     String& text = fTexts[size_t(Column)];
@@ -206,9 +215,11 @@ class TResultItem : public QTreeWidgetItem {
   bool operator<(const QTreeWidgetItem& Other) const override {
     const QTreeWidget* view = treeWidget();
     if (Other.type() == Kind && (view == nullptr || view->sortColumn() == rcName))
-      return fName.compare(static_cast<const TResultItem&>(Other).fName) < 0;
+      return NameBefore(static_cast<const TResultItem&>(Other));
     return QTreeWidgetItem::operator<(Other);
   }
+  bool NameBefore(const TResultItem& Other) const { return fName.compare(Other.fName) < 0; }
+  const String& Name() const { return fName; }
 
  private:
   String CellText(int Column) const {
@@ -227,10 +238,50 @@ class TResultItem : public QTreeWidgetItem {
   }
 
   String fFolder, fPath;
-  String fName;  // the name cell's text
+  // The name cell's text, kept here rather than in the item's own cells: a
+  // cell costs a list of values for each of many thousand rows.
+  String fName;
   TFileDetails fDetails;  // its size, times and attributes read when a cell first shows them
   mutable std::array<String, rcCount> fTexts;
 };
+
+// The rows' places in the list's order by name, the order NameBefore gives
+// and the list's stable sort keeps: names compared unit by unit as
+// QString::compare does, equal names in the order they were found. The
+// first eight UTF-16 units of a name, packed high to low, order two names
+// that differ there without a look at their texts (a name holds no NUL, so
+// the zeros after a short name put it before any longer one it begins);
+// two names of at most eight units with the same key are the same name.
+std::vector<size_t> NameOrder(const std::vector<const String*>& Names, bool Ascending) {
+  constexpr qsizetype KeyUnits = 8;
+  struct TKey {
+    uint64_t High, Low;
+    const String* Name;
+    size_t Index;
+  };
+  std::vector<TKey> keys(Names.size());
+  for (size_t i = 0; i < Names.size(); ++i) {
+    const String& name = *Names[i];
+    uint64_t units[2] = {0, 0};
+    const qsizetype n = std::min(name.size(), KeyUnits);
+    for (qsizetype k = 0; k < n; ++k) units[k / 4] |= uint64_t(name[k].unicode()) << (48 - 16 * (k % 4));
+    keys[i] = {units[0], units[1], &name, i};
+  }
+  const auto compare = [](const TKey& A, const TKey& B) {
+    if (A.High != B.High) return A.High < B.High ? -1 : 1;
+    if (A.Low != B.Low) return A.Low < B.Low ? -1 : 1;
+    if (A.Name->size() <= KeyUnits && B.Name->size() <= KeyUnits) return 0;
+    return A.Name->compare(*B.Name);
+  };
+  std::sort(keys.begin(), keys.end(), [&](const TKey& A, const TKey& B) {
+    const int c = compare(A, B);
+    if (c != 0) return Ascending ? c < 0 : c > 0;
+    return A.Index < B.Index;
+  });
+  std::vector<size_t> order(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].Index;
+  return order;
+}
 
 }  // namespace
 
@@ -249,6 +300,10 @@ TSearchFilesForm::TSearchFilesForm(const QStringList& Arguments, const String& S
   fNotifier = std::make_unique<TShellChangeNotifier>();
   fNotifier->SetDelay(250);
   fNotifier->OnChange = [this](const void*, const String& Folder) { SearchResultShellNotify(Folder); };
+  // A finite job in slices, each let in as soon as the window is idle.
+  fWatchTimer = new QTimer(this);
+  fWatchTimer->setInterval(0);
+  connect(fWatchTimer, &QTimer::timeout, this, [this] { WatchSlice(); });
   fFileOperations = std::make_unique<TShellFileOperations>();
 
   // Images larger than 256 MiB are kept in a temporary file rather than in
@@ -1105,6 +1160,9 @@ void TSearchFilesForm::Button_FindClick() {
   fFindFile->Threaded = false;
   fCompleteSearchResultExists = false;
   fBackgroundUpdatedPaths.clear();
+  // The previous result's watch is not set up further: this search's
+  // result replaces it.
+  StopWatchSetUp();
   PreviewImage->Blank();
   while (fFindFile->Busy()) {
     fFindFile->Abort();
@@ -1181,6 +1239,8 @@ void TSearchFilesForm::FindFileSearchBegin() {
   SearchResult->setSortingEnabled(false);
   fSortedSearchResults.clear();
   fPendingResults.clear();
+  fResultFolders.clear();
+  fMatchFolder = String();
   fPreviewTempWidth = PreviewPanel->width();
   SaveSearchColumnStates();
   // No columns while rows are added, so adding them paints nothing.
@@ -1208,21 +1268,31 @@ void TSearchFilesForm::HandleEventsNow() {
 
 void TSearchFilesForm::FindFileMatch(const TFileDetails& FileInfo) {
   if (fClosing) return;
-  String folder = FileInfo.Location;
-  if (!folder.endsWith(u'/')) folder += u'/';
-  const String path = folder + FileInfo.Name;
+  // The files of a folder come one after another: their rows share one text
+  // of the folder, made once.
+  if (FileInfo.Location != fMatchLocation || fMatchFolder.isNull()) {
+    fMatchLocation = FileInfo.Location;
+    fMatchFolder = FileInfo.Location.endsWith(u'/') ? FileInfo.Location : FileInfo.Location + u'/';
+    fMatchFolderListed = false;
+  }
+  const String path = fMatchFolder + FileInfo.Name;
   const bool accepted = fRuleFilter.Accepts(path);
-  if (accepted) AddResult(path, FileInfo);
+  if (accepted) {
+    AddResult(fMatchFolder, path, FileInfo);
+    // The folders the change watch is to follow, named as they come.
+    if (!fBackgroundSearch && !fMatchFolderListed) {
+      fResultFolders << FolderOf(fMatchFolder);
+      fMatchFolderListed = true;
+    }
+  }
   // A folder of many photos read for their rules must not hold Stop up
   // until its end.
   if (!fBackgroundSearch && (!fSinceEvents.isValid() || fSinceEvents.elapsed() >= kEventsInterval)) HandleEventsNow();
 }
 
-void TSearchFilesForm::AddResult(const String& Path, const TFileDetails& F) {
+void TSearchFilesForm::AddResult(const String& Folder, const String& Path, const TFileDetails& F) {
   if (fSortedSearchResults.contains(Path)) return;
-  String folder = F.Location;
-  if (!folder.endsWith(u'/')) folder += u'/';
-  auto* item = new TResultItem(folder, Path, F);
+  auto* item = new TResultItem(Folder, Path, F);
   if (fBackgroundSearch)
     SearchResult->addTopLevelItem(item);
   else
@@ -1231,11 +1301,42 @@ void TSearchFilesForm::AddResult(const String& Path, const TFileDetails& F) {
 }
 
 void TSearchFilesForm::AddPendingResults() {
+  // Put in the order the list shows them by name, stably as the list sorts
+  // (equal names stay in the order they were found): the list then needs no
+  // sort of its own when the search ends.
+  const QHeaderView* header = SearchResult->header();
+  std::vector<size_t> order;
+  if (header->sortIndicatorSection() == rcName) {
+    std::vector<const String*> names;
+    names.reserve(fPendingResults.size());
+    for (const auto& item : fPendingResults) names.push_back(&static_cast<const TResultItem&>(*item).Name());
+    order = NameOrder(names, header->sortIndicatorOrder() == Qt::AscendingOrder);
+  }
   QList<QTreeWidgetItem*> items;
   items.reserve(qsizetype(fPendingResults.size()));
-  for (auto& item : fPendingResults) items << item.release();
+  for (size_t i = 0; i < fPendingResults.size(); ++i) items << fPendingResults[order.empty() ? i : order[i]].release();
   fPendingResults.clear();
   SearchResult->addTopLevelItems(items);
+}
+
+void TSearchFilesForm::EnableSorting() {
+  QHeaderView* header = SearchResult->header();
+  const int column = header->sortIndicatorSection();
+  const Qt::SortOrder order = header->sortIndicatorOrder();
+  if (column != rcName) {
+    SearchResult->setSortingEnabled(true);
+    return;
+  }
+  // The rows were added in the list's order by name: sorting is switched
+  // back on without the list's own sort, which costs as much again as
+  // putting them in order, on top of moving every row's place in the model.
+  {
+    const QSignalBlocker quiet(header);
+    header->setSortIndicator(-1, order);
+  }
+  SearchResult->setSortingEnabled(true);
+  const QSignalBlocker quiet(header);
+  header->setSortIndicator(column, order);
 }
 
 void TSearchFilesForm::FindFileSearchFinish() {
@@ -1252,7 +1353,7 @@ void TSearchFilesForm::FindFileSearchFinish() {
     fCompleteSearchResultExists = true;
   StatusText->setText(status);
   SetSearchRunning(false);
-  SearchResult->setSortingEnabled(true);
+  EnableSorting();
   RestoreColumnStates();
   SearchResult->setUpdatesEnabled(true);
   if (SearchResult->topLevelItemCount() > 0 && !SearchResult->hasFocus()) {
@@ -1335,28 +1436,61 @@ bool TSearchFilesForm::InsideSearchedLocation(const String& Path) const {
 }
 
 void TSearchFilesForm::WatchResultFolders() {
+  StopWatchSetUp();
   QSet<String> folders;
   for (const String& root : fSearchRoots)
     if (QFileInfo(root).isDir()) folders.insert(QDir::cleanPath(root));
-  // Each row's folder once: the rows of one folder share its text.
-  QSet<String> seen;
-  for (int i = 0; i < SearchResult->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = SearchResult->topLevelItem(i);
-    if (item->type() != TResultItem::Kind) {
-      folders.insert(QFileInfo(PathOf(item)).path());
+  // The rows' folders, as the search listed them.
+  for (const String& folder : std::as_const(fResultFolders)) folders.insert(folder);
+  fResultFolders.clear();
+  // The previous result's folders are let go first, then these are watched.
+  for (auto& key : fWatchKeys) fUnwatchKeys.push_back(std::move(key));
+  fWatchKeys.clear();
+  fWatchQueue = QStringList(folders.cbegin(), folders.cend());
+  fWatchNext = 0;
+  if (WatchSetUpPending()) fWatchTimer->start();
+}
+
+bool TSearchFilesForm::WatchSetUpPending() const {
+  return !fUnwatchKeys.empty() || fWatchNext < fWatchQueue.size();
+}
+
+void TSearchFilesForm::StopWatchSetUp() {
+  fWatchTimer->stop();
+  fWatchQueue.clear();
+  fWatchNext = 0;
+}
+
+void TSearchFilesForm::WatchSlice() {
+  // A few milliseconds a turn of the event loop, so that the list answers
+  // the user while the watch is set up; at least one folder a turn.
+  QElapsedTimer slice;
+  slice.start();
+  do {
+    if (!fUnwatchKeys.empty()) {
+      fNotifier->NotifyWatchFolder(fUnwatchKeys.front().get(), String());
+      fUnwatchKeys.pop_front();
       continue;
     }
-    const auto* result = static_cast<const TResultItem*>(item);
-    if (!seen.contains(result->FolderWithDelimiter())) {
-      seen.insert(result->FolderWithDelimiter());
-      folders.insert(result->Folder());
-    }
-  }
-  for (const String& key : fWatchKeys) fNotifier->NotifyWatchFolder(&key, String());
-  fWatchKeys.clear();
-  for (const String& folder : folders) {
-    fWatchKeys.push_back(folder);
-    fNotifier->NotifyWatchFolder(&fWatchKeys.back(), folder);
+    if (fWatchNext >= fWatchQueue.size()) break;
+    const String& folder = fWatchQueue[fWatchNext++];
+    fWatchKeys.push_back(std::make_unique<const String>(folder));
+    fNotifier->NotifyWatchFolder(fWatchKeys.back().get(), folder);
+    // Watched from now on; a change since the search began may have come
+    // after the search read the folder and before this watch: the folder's
+    // time says so. The slack covers the kernel's clock for file times,
+    // which runs up to a tick behind; a file system that keeps coarser times
+    // (FAT's two seconds) can still hide such a change.
+    constexpr int64_t Slack = 100;
+    const QDateTime changed = QFileInfo(folder).lastModified();
+    if (changed.isValid() && changed.toMSecsSinceEpoch() >= fStartTime - Slack &&
+        !fBackgroundUpdatedPaths.contains(folder))
+      SearchResultShellNotify(folder);
+  } while (slice.elapsed() < 8);
+  if (!WatchSetUpPending()) {
+    fWatchTimer->stop();
+    fWatchQueue.clear();
+    fWatchNext = 0;
   }
 }
 
@@ -1369,10 +1503,31 @@ void TSearchFilesForm::SearchResultShellNotify(const String& Path) {
 
 void TSearchFilesForm::RefreshChangedFolder() {
   if (fBackgroundUpdatedPaths.isEmpty()) return;
+  // A file's own notice: its folder is searched, one level.
+  String location = fBackgroundUpdatedPaths.first();
+  if (!QFileInfo(location).isDir()) location = QFileInfo(location).path();
+  // The rows the notice can be about, in that folder or below it (a folder
+  // removed takes its subfolders' rows), are looked for on the disk; the
+  // rest wait for their own folders' notices. A look at every row for each
+  // notice made a change in many folders cost a look at every row for each.
+  const auto concerned = [&location](const String& Folder) {
+    return IsInside(QFileInfo(Folder).absoluteFilePath(), location);
+  };
+  QHash<String, bool> inside;  // by the rows' folders, which many rows share
   std::vector<QTreeWidgetItem*> gone;
   for (int i = 0; i < SearchResult->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = SearchResult->topLevelItem(i);
-    if (!QFileInfo::exists(PathOf(item))) gone.push_back(item);
+    const String path = PathOf(item);
+    bool near = false;
+    if (item->type() == TResultItem::Kind) {
+      const auto* result = static_cast<const TResultItem*>(item);
+      auto known = inside.constFind(result->FolderWithDelimiter());
+      if (known == inside.cend()) known = inside.insert(result->FolderWithDelimiter(), concerned(result->Folder()));
+      near = known.value();
+    } else {
+      near = concerned(QFileInfo(path).path());
+    }
+    if (near && !QFileInfo::exists(path)) gone.push_back(item);
   }
   SearchResult->setUpdatesEnabled(false);
   for (QTreeWidgetItem* item : gone) {
@@ -1381,9 +1536,6 @@ void TSearchFilesForm::RefreshChangedFolder() {
   }
   SearchResult->setUpdatesEnabled(true);
   if (fFindFile->Busy()) return;
-  // A file's own notice: its folder is searched, one level.
-  String location = fBackgroundUpdatedPaths.first();
-  if (!QFileInfo(location).isDir()) location = QFileInfo(location).path();
   fBackgroundSearch = true;
   fFindFile->OnFileMatch = [this](TObject*, const TFileDetails& F) {
     String folder = F.Location;

@@ -33,6 +33,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class QTimer;
 class QTimeEdit;
 class QToolBar;
 class QTreeWidget;
@@ -194,6 +195,9 @@ class TSearchFilesForm : public QMainWindow {
   bool CompleteSearchResultExists() const { return fCompleteSearchResultExists; }
   // A folder the change watch reported (also called by tests).
   void SearchResultShellNotify(const String& Path);
+  // Whether the change watch of the last result is still being set up: that
+  // is done after the list is shown, a slice at a time.
+  bool WatchSetUpPending() const;
   // Writes Search.ini now (also done when the window goes); false with a
   // message shown when the file could not be written.
   bool SaveOptions();
@@ -228,13 +232,18 @@ class TSearchFilesForm : public QMainWindow {
   void FindFileFolderChange(const String& Folder);
   void FindFileMatch(const TFileDetails& FileInfo);
   void FindFileSearchFinish();
-  void AddResult(const String& Path, const TFileDetails& FileInfo);
+  // Switches the list's sorting back on after a search has added its rows.
+  void EnableSorting();
+  // Folder ends in '/'; Path is Folder and the file's name.
+  void AddResult(const String& Folder, const String& Path, const TFileDetails& FileInfo);
   void AddPendingResults();
   void HandleEventsNow();
   void SetSearchRunning(bool Running);
   void SaveSearchColumnStates();
   void RestoreColumnStates();
   void WatchResultFolders();
+  void WatchSlice();
+  void StopWatchSetUp();
   void RefreshChangedFolder();
   void BackgroundSearchFinish();
   bool InsideSearchedLocation(const String& Path) const;
@@ -256,6 +265,13 @@ class TSearchFilesForm : public QMainWindow {
   // with every row it had already found.
   std::vector<std::unique_ptr<QTreeWidgetItem>> fPendingResults;
   QStringList fBackgroundUpdatedPaths;
+  // The folder of the last file found, as the finder gave it and with its
+  // delimiter.
+  String fMatchLocation, fMatchFolder;
+  bool fMatchFolderListed = false;
+  // The folders of the running search's rows as they came (one that comes
+  // back after another is named again).
+  QStringList fResultFolders;
   QStringList fSearchRoots;
   bool fCompleteSearchResultExists = false;
   bool fBackgroundSearch = false;
@@ -266,9 +282,19 @@ class TSearchFilesForm : public QMainWindow {
   // closing): often enough to feel at once, not for every folder and file,
   // which cost more than the search itself in a tree of small folders.
   QElapsedTimer fSinceEvents;
+  // When the search began, in ms since the epoch; a folder changed since
+  // then may have changed after the search read it, before it was watched.
   int64_t fStartTime = 0;
   int fPreviewTempWidth = 0;
   std::unique_ptr<TShellChangeNotifier> fNotifier;
-  std::deque<String> fWatchKeys;
+  // One key a watched folder (the watch tells views apart by address); the
+  // folders of the last result still to be watched; the keys of the
+  // previous result still to be let go. Handing thousands of folders to the
+  // watch costs more than the search itself, so it is done in slices after
+  // the list has been shown.
+  std::deque<std::unique_ptr<const String>> fWatchKeys, fUnwatchKeys;
+  QStringList fWatchQueue;
+  qsizetype fWatchNext = 0;
+  QTimer* fWatchTimer = nullptr;
   std::unique_ptr<TShellFileOperations> fFileOperations;
 };

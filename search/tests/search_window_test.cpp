@@ -33,6 +33,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <utility>
 
 using outside_tools::RunTool;
 using outside_tools::ToolAvailable;
@@ -50,6 +51,13 @@ void WriteBytes(const QString& Path, const QByteArray& Bytes) {
 void MakeJpeg(const QString& Path) {
   QDir().mkpath(QFileInfo(Path).path());
   ASSERT_TRUE(RunTool("convert", {"-size", "32x24", "xc:#884422", Path}).Ok()) << Path.toStdString();
+}
+
+// Whether Holds came true within ten seconds, the window's events handled
+// meanwhile. (Qt Test's own waiting checks report to Qt Test, not here.)
+template <class F>
+bool Eventually(F&& Holds) {
+  return QTest::qWaitFor(std::forward<F>(Holds), 10000);
 }
 
 QStringList ResultPaths(const TSearchFilesForm& Form) {
@@ -270,6 +278,48 @@ TEST_F(SearchWindow, RowsAreSortedByNameAndShowTheirFiles) {
   Form->SearchResult->sortByColumn(rcName, Qt::DescendingOrder);
   EXPECT_EQ(Form->SearchResult->topLevelItem(0)->text(rcName), "z.jpg");
   EXPECT_EQ(Form->SearchResult->topLevelItem(7)->text(rcName), "A.jpg");
+}
+
+// Names with case, digits, accents and signs come in the order Qt's own
+// list sorts them, both ways, and again after a sort by another column.
+TEST_F(SearchWindow, NamesSortAsAPlainListSortsThem) {
+  const QStringList names = {"b10.txt", "b9.txt",  "B.txt",      "b.txt",    "\u00e9t\u00e9.txt", "ete.txt",
+                             "Ete.txt", "z.txt",   "\u00c4.txt", "a.txt",    "\u00df.txt",    "_x.txt",
+                             "1.txt",   "01.txt",  "a b.txt",     "a-b.txt",  "\u65e5.txt",    "~.txt",
+                             // Long names alike in their first eight units, and one such name begun by another.
+                             "IMG_0010.txt", "IMG_0010a.txt", "IMG_001.txt", "IMG_00100.txt", "IMG_0009.txt",
+                             // Beyond the basic plane (two units) beside a unit above the surrogates.
+                             "\U0001F600.txt", "\uFF21.txt", "x\U0001F600.txt", "x\uFF21.txt"};
+  for (const QString& name : names) WriteBytes(Root + "/many/" + name, "x");
+  WriteBytes(Root + "/many/deeper/b9.txt", "x");  // one name twice
+  Form->CheckBox_IncludeImagesOnly->setChecked(false);
+  Form->Edit_Filename->setEditText("*.txt");
+  Find();
+  const auto shown = [this] {
+    QStringList rows;
+    for (int i = 0; i < Form->SearchResult->topLevelItemCount(); ++i)
+      rows << Form->SearchResult->topLevelItem(i)->text(rcName);
+    return rows;
+  };
+  // The judge: a plain list of the same names, sorted by Qt.
+  const auto judged = [&](Qt::SortOrder Order) {
+    QTreeWidget plain;
+    plain.setSortingEnabled(true);
+    for (const QString& path : ResultPaths(*Form)) new QTreeWidgetItem(&plain, {QFileInfo(path).fileName()});
+    plain.sortByColumn(0, Order);
+    QStringList rows;
+    for (int i = 0; i < plain.topLevelItemCount(); ++i) rows << plain.topLevelItem(i)->text(0);
+    return rows;
+  };
+  ASSERT_EQ(Form->SearchResult->topLevelItemCount(), names.size() + 2);
+  EXPECT_EQ(shown(), judged(Qt::AscendingOrder));
+  Form->SearchResult->sortByColumn(rcPath, Qt::AscendingOrder);
+  Form->SearchResult->sortByColumn(rcName, Qt::DescendingOrder);
+  EXPECT_EQ(shown(), judged(Qt::DescendingOrder));
+  // A search started while the list is sorted backwards by name keeps that.
+  Find();
+  EXPECT_EQ(shown(), judged(Qt::DescendingOrder));
+  EXPECT_EQ(Form->SearchResult->header()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 TEST_F(SearchWindow, SizeAndMissingPlace) {
@@ -538,7 +588,8 @@ TEST_F(SearchWindow, BackgroundRefreshFollowsTheFolder) {
   MakeJpeg(Root + "/sub/new.jpg");
   QFile::remove(Root + "/a.jpg");
   // The change watch reports the folder a short while after the change.
-  QTRY_COMPARE_WITH_TIMEOUT(ResultPaths(f), (QStringList{Root + "/sub/c.jpg", Root + "/sub/new.jpg"}), 10000);
+  const QStringList refreshed{Root + "/sub/c.jpg", Root + "/sub/new.jpg"};
+  ASSERT_TRUE(Eventually([&] { return ResultPaths(f) == refreshed; })) << ResultPaths(f).join(' ').toStdString();
   // Reported twice, listed once.
   f.SearchResultShellNotify(Root + "/sub");
   EXPECT_EQ(ResultPaths(f).size(), 2);
@@ -547,6 +598,37 @@ TEST_F(SearchWindow, BackgroundRefreshFollowsTheFolder) {
   MakeJpeg(beside + "/x.jpg");
   f.SearchResultShellNotify(beside);
   EXPECT_EQ(ResultPaths(f).size(), 2);
+}
+
+// The change watch of a result is set up after the list is shown; a change
+// made before it is in place, right after the search, is still listed, as
+// is one made after it, and a folder removed takes its rows with it.
+TEST_F(SearchWindow, ChangesRightAfterTheSearchAreListed) {
+  TSearchFilesForm& f = *Form;
+  for (int i = 0; i < 30; ++i) MakeJpeg(Root + QStringLiteral("/many/f%1/x.jpg").arg(i));
+  f.Edit_Filename->setEditText("*.jpg");
+  Find();
+  ASSERT_EQ(ResultPaths(f).size(), 32);
+  // Not watched yet: the search has only just returned.
+  ASSERT_TRUE(f.WatchSetUpPending());
+  MakeJpeg(Root + "/many/f29/early.jpg");
+  MakeJpeg(Root + "/early.jpg");
+  ASSERT_TRUE(Eventually([&] { return ResultPaths(f).contains(Root + "/many/f29/early.jpg"); }));
+  ASSERT_TRUE(Eventually([&] { return ResultPaths(f).contains(Root + "/early.jpg"); }));
+  ASSERT_TRUE(Eventually([&] { return !f.WatchSetUpPending(); }));
+  MakeJpeg(Root + "/many/f3/late.jpg");
+  ASSERT_TRUE(Eventually([&] { return ResultPaths(f).contains(Root + "/many/f3/late.jpg"); }));
+  ASSERT_TRUE(QDir(Root + "/many/f7").removeRecursively());
+  ASSERT_TRUE(Eventually([&] { return !ResultPaths(f).contains(Root + "/many/f7/x.jpg"); }));
+  EXPECT_EQ(ResultPaths(f).size(), 34);
+  // A second search replaces the first one's watch.
+  f.Edit_Location->setEditText(Root + "/sub");
+  Find();
+  ASSERT_TRUE(Eventually([&] { return !f.WatchSetUpPending(); }));
+  MakeJpeg(Root + "/many/f3/outside.jpg");
+  MakeJpeg(Root + "/sub/inside.jpg");
+  const QStringList inside{Root + "/sub/c.jpg", Root + "/sub/inside.jpg"};
+  ASSERT_TRUE(Eventually([&] { return ResultPaths(f) == inside; })) << ResultPaths(f).join(' ').toStdString();
 }
 
 TEST_F(SearchWindow, HistoriesKeepFiftyOneEntries) {
