@@ -220,7 +220,7 @@ TEST(MultiView, OnlyThePagesInSightOfADocumentAreDrawn) {
     const QImage thumb = v.item(idx)->icon().pixmap(QSize(64, 64)).toImage();
     return thumb.pixelColor(thumb.width() / 2, thumb.height() / 2);
   };
-  QTRY_VERIFY(drawn() > 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drawn() > 0; }));
   QTest::qWait(50);
   const int inSight = drawn();
   EXPECT_LT(inSight, kPages / 2);
@@ -229,7 +229,8 @@ TEST(MultiView, OnlyThePagesInSightOfADocumentAreDrawn) {
   EXPECT_EQ(middle(kPages - 1), QColor(Qt::lightGray));  // not drawn yet
 
   v.scrollToItem(v.item(kPages - 1));
-  QTRY_COMPARE(middle(kPages - 1), QColor(Qt::green));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return middle(kPages - 1) == QColor(Qt::green); }))
+      << qPrintable(middle(kPages - 1).name());
   EXPECT_EQ(middle(kPages - 2), QColor(Qt::red));
   EXPECT_LT(drawn(), kPages / 2 + inSight);
   // A page selected out of sight is read whole for the caller.

@@ -142,7 +142,7 @@ TEST(ParamsPreviewForm, ALockedPreviewWaitsForApply) {
   form.LockPreview->setChecked(false);
   const QString unlocked = form.ResultSize->text();
   form.JpegQuality->setValue(90);
-  QTRY_VERIFY_WITH_TIMEOUT(form.ResultSize->text() != unlocked, 3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.ResultSize->text() != unlocked; }, 3000));
 }
 
 TEST(ParamsPreviewForm, SimplifiedPagesAndLargeImages) {

@@ -274,7 +274,7 @@ TEST(ThumbnailAlbum, AFolderShownAgainComesFromItsAlbum) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(WriteJpeg(f.Photo(i), 400 + 100 * i, 300));
   {
     auto v = f.Show();
-    QTRY_VERIFY_WITH_TIMEOUT(!v->Model().Enumerating(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v->Model().Enumerating(); }, 10000));
     ASSERT_TRUE(Settle(v->ThumbnailPool()));
     ASSERT_NE(v->Thumbnail(f.Photo(2)), nullptr);
     v->BrowseTo(f.Cache.path());  // leaving the folder writes its album
@@ -310,7 +310,7 @@ TEST(ThumbnailAlbum, AFolderShownAgainComesFromItsAlbum) {
   ASSERT_EQ(::utime(QFile::encodeName(f.Photo(1)).constData(), &later), 0);
   {
     auto v = f.Show();
-    QTRY_VERIFY_WITH_TIMEOUT(!v->Model().Enumerating(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v->Model().Enumerating(); }, 10000));
     ASSERT_TRUE(Settle(v->ThumbnailPool()));
     const TThumbnailInfo* t = v->Thumbnail(f.Photo(1));
     ASSERT_NE(t, nullptr);
@@ -328,7 +328,7 @@ TEST(ThumbnailAlbum, ADamagedAlbumIsReportedAndWrittenAfresh) {
   {
     auto v = f.Show();
     EXPECT_EQ(v->AlbumError(), QStringLiteral("Thumbnail album damaged: checksum mismatch"));
-    QTRY_VERIFY_WITH_TIMEOUT(!v->Model().Enumerating(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v->Model().Enumerating(); }, 10000));
     ASSERT_TRUE(Settle(v->ThumbnailPool()));
     EXPECT_NE(v->Thumbnail(f.Photo(0)), nullptr);
   }

@@ -265,7 +265,7 @@ TEST(ThumbnailList, ShowsThumbnailsForImagesAndIconsForTheRest) {
   TFolderFixture f;
   f.Fill();
   auto v = ShownList(f.Dir.path());
-  QTRY_VERIFY_WITH_TIMEOUT(!v->Model().Enumerating(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v->Model().Enumerating(); }, 10000));
   EXPECT_EQ(v->Model().rowCount(), 9);  // the sub-folder and eight files
   ASSERT_TRUE(WaitForThumbnails(PoolOf(*v)));
   for (const char* name : {"photo1.jpg", "photo2.jpg"}) {
@@ -289,7 +289,7 @@ TEST(ThumbnailList, AsksForVisibleItemsOnlyUnlessAllAtOnce) {
     ASSERT_TRUE(WriteJpeg(dir.filePath(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'))), 32, 24));
   auto v = ShownList(dir.path(), false);
   v->resize(400, 200);  // two rows of two cells
-  QTRY_VERIFY_WITH_TIMEOUT(!v->Model().Enumerating(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v->Model().Enumerating(); }, 10000));
   v->repaint();
   ASSERT_TRUE(WaitForThumbnails(PoolOf(*v)));
   int made = 0;
@@ -351,9 +351,9 @@ TEST(ThumbnailList, StaleWorkIsCancelledWhenTheFolderChanges) {
 
   // The list: browsing on drops the first folder's thumbnails.
   auto v = ShownList(a.path());
-  QTRY_VERIFY_WITH_TIMEOUT(!v->Model().Enumerating(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v->Model().Enumerating(); }, 10000));
   v->BrowseTo(b.path());
-  QTRY_VERIFY_WITH_TIMEOUT(!v->Model().Enumerating(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v->Model().Enumerating(); }, 10000));
   ASSERT_TRUE(WaitForThumbnails(PoolOf(*v)));
   EXPECT_NE(v->Thumbnail(b.filePath(QStringLiteral("b.jpg"))), nullptr);
   for (int i = 0; i < 24; ++i) EXPECT_EQ(v->Thumbnail(a.filePath(QStringLiteral("a%1.jpg").arg(i))), nullptr);
@@ -363,7 +363,7 @@ TEST(ThumbnailList, EightStylesHaveTheirCellsAndThumbnailStylesCallTheHook) {
   TFolderFixture f;
   f.Fill();
   auto v = ShownList(f.Dir.path());
-  QTRY_VERIFY_WITH_TIMEOUT(!v->Model().Enumerating(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v->Model().Enumerating(); }, 10000));
   ASSERT_TRUE(WaitForThumbnails(PoolOf(*v)));
   std::map<std::string, QRect> drawn;
   v->OnItemThumbnailDraw = [&](TVirtualExplorerEasyListview*, const TShellEntry& Item, const TThumbnailInfo& Info,
@@ -424,7 +424,7 @@ TEST(ThumbnailList, RectangleSelectionAndSelectPath) {
   TFolderFixture f;
   f.Fill();
   auto v = ShownList(f.Dir.path());
-  QTRY_VERIFY_WITH_TIMEOUT(!v->Model().Enumerating(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v->Model().Enumerating(); }, 10000));
   int selectionEvents = 0;
   v->OnItemSelectionChanged = [&](TVirtualExplorerEasyListview*) { ++selectionEvents; };
   // Nine items in rows of five: a drag from the blank space below the second

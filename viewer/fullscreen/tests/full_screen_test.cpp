@@ -499,7 +499,7 @@ TEST_F(MultiPage, ALongDocumentDrawsOnlyThePagesInSight) {
   ASSERT_TRUE(form->LoadFrames(pdf));
   TVazuzAdMView* view = form->VazuzAdMView1;
   ASSERT_EQ(view->ImageCount(), kPages);
-  QTRY_VERIFY(view->Frames().ImageList()->ImageCount() > 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->Frames().ImageList()->ImageCount() > 0; }));
   QTest::qWait(50);
   EXPECT_LT(view->Frames().ImageList()->ImageCount(), kPages / 2);
   // 72 x 36 points at the engine's 150 dots an inch.
