@@ -11,6 +11,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A 32-bit bitmap's pixel rows, top row first; Byte is const for a bitmap
@@ -1026,6 +1030,36 @@ void ShadeRows(TBitmap* Bitmap, uint8_t Depth, int32_t Top, int32_t Count) {
   }
 }
 
+void BlendPixels(uint32_t* Out, const uint32_t* From, const uint32_t* To, int32_t Count, int32_t A) {
+  // (f (256 - A) + t A) / 256 is f + floor(A (t - f) / 256) exactly, and
+  // stays below 2^16 in each lane: four pixels' bytes as 16-bit lanes.
+  const uint32_t a = uint32_t(std::clamp(A, 0, 256)), keep = 256 - a;
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), va = _mm_set1_epi16(int16_t(a)), vkeep = _mm_set1_epi16(int16_t(keep));
+  const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
+  for (; x + 4 <= Count; x += 4) {
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + x));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(To + x));
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(f, zero), vkeep),
+                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), va)),
+                                      8);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(f, zero), vkeep),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), va)),
+                                      8);
+    const __m128i mixed = _mm_packus_epi16(lo, hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + x),
+                     _mm_or_si128(_mm_andnot_si128(fourth, mixed), _mm_and_si128(fourth, f)));
+  }
+#endif
+  for (; x < Count; ++x) {
+    const uint32_t f = From[x], t = To[x];
+    const uint32_t rb = (((f & 0xFF00FFu) * keep + (t & 0xFF00FFu) * a) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((f & 0xFF00u) * keep + (t & 0xFF00u) * a) >> 8) & 0xFF00u;
+    Out[x] = (f & 0xFF000000u) | rb | g;
+  }
+}
+
 void BlendRect(TBitmap* Dst, const TBitmap* Src, int32_t Percent, int32_t Left, int32_t Top, int32_t Width,
                int32_t Height) {
   const TPixels dst = PixelsOf(Dst);
@@ -1035,20 +1069,8 @@ void BlendRect(TBitmap* Dst, const TBitmap* Src, int32_t Percent, int32_t Left, 
   const int32_t l = std::max(Left, 0), t = std::max(Top, 0);
   const int32_t r = int32_t(std::min<int64_t>({int64_t(Left) + Width, dst.W, src.W}));
   const int32_t b = int32_t(std::min<int64_t>({int64_t(Top) + Height, dst.H, src.H}));
-  for (int32_t y = t; y < b; ++y) {
-    uint32_t* out = dst.Row(y);
-    const uint32_t* in = src.Row(y);
-    for (int32_t x = l; x < r; ++x) {
-      uint32_t d = out[x];
-      const uint32_t s = in[x];
-      uint32_t result = d & 0xFF000000u;
-      for (int shift = 0; shift <= 16; shift += 8) {
-        const int32_t dc = int32_t((d >> shift) & 0xFF), sc = int32_t((s >> shift) & 0xFF);
-        result |= uint32_t((dc + ((a * (sc - dc)) >> 8)) & 0xFF) << shift;
-      }
-      out[x] = result;
-    }
-  }
+  if (l >= r) return;
+  for (int32_t y = t; y < b; ++y) BlendPixels(dst.Row(y) + l, dst.Row(y) + l, src.Row(y) + l, r - l, a);
 }
 
 void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, double Angle, const TBitmap* Old) {
