@@ -183,20 +183,29 @@ void DissolveFrame(TEffectContext& C, P D, P S, const TBitmap* Old, int32_t W, i
                [Old](int32_t Y) { return static_cast<const uint32_t*>(Old->ScanLine(Y)); });
 }
 
-void RandomBarsHorizontal(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
-  TSeededDrawing seeded(C);
-  for (int32_t y = H - 1; y >= 0; --y)
-    if (C.Random.Next(100) < uint32_t(Progress)) std::memcpy(RowOf(D, y), RowOf(S, y), size_t(W) * 4);
-}
-
-// The bars as a whole frame: each row copied once, from the new picture or
-// the old one.
-void RandomBarsHorizontalFrame(TEffectContext& C, P D, P S, const TBitmap* Old, int32_t W, int32_t H, int32_t,
-                               int32_t, TPercent Progress) {
-  TSeededDrawing seeded(C);
-  for (int32_t y = H - 1; y >= 0; --y)
-    std::memcpy(RowOf(D, y), C.Random.Next(100) < uint32_t(Progress) ? static_cast<const void*>(RowOf(S, y)) : Old->ScanLine(y),
-                size_t(W) * 4);
+// The rows of the new picture: the same draw for the same row in every
+// frame, so a row once taken stays taken and each frame through the region
+// rewrites only the rows taken since the last one.
+TEffectRegion RandomBarsHorizontal(TEffectContext& C, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
+  std::vector<uint8_t> taken(size_t(std::max(H, 0)));
+  {
+    TSeededDrawing seeded(C);
+    for (int32_t y = H - 1; y >= 0; --y) taken[size_t(y)] = C.Random.Next(100) < uint32_t(Progress);
+  }
+  // Each run of taken rows is one band, top to bottom.
+  std::vector<QRect> bands;
+  for (int32_t y = 0; y < H;) {
+    if (taken[size_t(y)] == 0) {
+      ++y;
+      continue;
+    }
+    const int32_t top = y;
+    while (y < H && taken[size_t(y)] != 0) ++y;
+    bands.emplace_back(0, top, W, y - top);
+  }
+  auto region = std::make_unique<QRegion>();
+  if (W > 0) region->setRects(bands.data(), int(bands.size()));
+  return region;
 }
 
 void RandomBarsVertical(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
@@ -251,7 +260,7 @@ void AddPixelStyles(TEffectTable& Table) {
       {123, {"Pivot from bottom right", Pivot<123>, nullptr, PivotFrame<123>}},
       {168, {"Pixelate", Pixelate, nullptr, PixelateFrame}},
       {169, {"Dissolve", Dissolve, nullptr, DissolveFrame}},
-      {170, {"Random Bars Horizontal", RandomBarsHorizontal, nullptr, RandomBarsHorizontalFrame}},
+      {170, RegionEffect<RandomBarsHorizontal>("Random Bars Horizontal")},
       {171, {"Random Bars Vertical", RandomBarsVertical}},
       {172, {"Channel Mix", ChannelMix}},
   };
