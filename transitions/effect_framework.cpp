@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -129,13 +130,40 @@ void ForEachClipPart(const QRect& Box, const QRegion* Clip, F&& Draw) {
 
 int32_t RoundHalfEven(double Value) { return int32_t(std::nearbyint(Value)); }
 
-uint8_t ClampByte(int32_t Value) { return uint8_t(std::clamp(Value, 0, 255)); }
+// The offset as the bytes blue, green and red of two words, what to add
+// and what to take away, each at most 255: a byte plus the offset clamped
+// is the byte with the first added and the second taken away, each
+// saturating.
+std::pair<uint32_t, uint32_t> OffsetBytes(int32_t Offset) {
+  const uint32_t up = uint32_t(std::clamp(Offset, 0, 255)), down = uint32_t(std::clamp(-Offset, 0, 255));
+  return {up * 0x010101u, down * 0x010101u};
+}
 
-void AddOffset(uint32_t& Pixel, int32_t Offset) {
-  const uint32_t b = ClampByte(int32_t(Pixel & 0xFF) + Offset);
-  const uint32_t g = ClampByte(int32_t((Pixel >> 8) & 0xFF) + Offset);
-  const uint32_t r = ClampByte(int32_t((Pixel >> 16) & 0xFF) + Offset);
-  Pixel = (Pixel & 0xFF000000u) | (r << 16) | (g << 8) | b;
+// A brightness offset added to Count pixels' blue, green and red, clamped:
+// pixel x takes Up[x] and Down[x] (made by OffsetBytes) or, where Up is
+// null, the one pair Up0, Down0 for all. Four pixels at a time.
+void AddOffsets(uint32_t* Row, int32_t Count, const uint32_t* Up, const uint32_t* Down, uint32_t Up0, uint32_t Down0) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i up0 = _mm_set1_epi32(int32_t(Up0)), down0 = _mm_set1_epi32(int32_t(Down0));
+  for (; x + 4 <= Count; x += 4) {
+    const __m128i up = Up != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(Up + x)) : up0;
+    const __m128i down = Up != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(Down + x)) : down0;
+    __m128i* at = reinterpret_cast<__m128i*>(Row + x);
+    _mm_storeu_si128(at, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(at), up), down));
+  }
+#endif
+  for (; x < Count; ++x) {
+    const uint32_t up = Up != nullptr ? Up[x] : Up0, down = Up != nullptr ? Down[x] : Down0;
+    // Blue, green and red each: min(c + up, 255), less down, at least 0.
+    uint32_t pixel = Row[x];
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const uint32_t c = std::min<uint32_t>(((pixel >> shift) & 0xFF) + ((up >> shift) & 0xFF), 255);
+      const uint32_t d = (down >> shift) & 0xFF;
+      pixel = (pixel & ~(0xFFu << shift)) | ((c > d ? c - d : 0) << shift);
+    }
+    Row[x] = pixel;
+  }
 }
 
 // The pixels of Region within a W x H frame, as the bands and spans of a
@@ -1004,10 +1032,11 @@ void ShadeColumns(TBitmap* Bitmap, uint8_t Depth, int32_t Left, int32_t Count) {
     }
   }
   const int32_t from = std::max(Left, 0), to = std::min<int64_t>(int64_t(Left) + Count, px.W);
-  for (int32_t y = 0; y < px.H; ++y) {
-    uint32_t* row = px.Row(y);
-    for (int32_t x = from; x < to; ++x) AddOffset(row[x], offsets[size_t(x - Left)]);
-  }
+  if (from >= to) return;
+  std::vector<uint32_t> up(size_t(to - from)), down(size_t(to - from));
+  for (int32_t x = from; x < to; ++x)
+    std::tie(up[size_t(x - from)], down[size_t(x - from)]) = OffsetBytes(offsets[size_t(x - Left)]);
+  for (int32_t y = 0; y < px.H; ++y) AddOffsets(px.Row(y) + from, to - from, up.data(), down.data(), 0, 0);
 }
 
 void ShadeRows(TBitmap* Bitmap, uint8_t Depth, int32_t Top, int32_t Count) {
@@ -1023,8 +1052,8 @@ void ShadeRows(TBitmap* Bitmap, uint8_t Depth, int32_t Top, int32_t Count) {
   for (int32_t k = 1; k <= Count; ++k) {
     const int64_t y = int64_t(Top) + Count - k;
     if (y >= 0 && y < px.H) {
-      uint32_t* row = px.Row(int32_t(y));
-      for (int32_t x = 0; x < px.W; ++x) AddOffset(row[x], offset);
+      const auto [up, down] = OffsetBytes(offset);
+      AddOffsets(px.Row(int32_t(y)), px.W, nullptr, nullptr, up, down);
     }
     if (k % period == 0) offset += k < half ? inc : -inc;
   }
