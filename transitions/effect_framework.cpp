@@ -9,7 +9,12 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -125,13 +130,40 @@ void ForEachClipPart(const QRect& Box, const QRegion* Clip, F&& Draw) {
 
 int32_t RoundHalfEven(double Value) { return int32_t(std::nearbyint(Value)); }
 
-uint8_t ClampByte(int32_t Value) { return uint8_t(std::clamp(Value, 0, 255)); }
+// The offset as the bytes blue, green and red of two words, what to add
+// and what to take away, each at most 255: a byte plus the offset clamped
+// is the byte with the first added and the second taken away, each
+// saturating.
+std::pair<uint32_t, uint32_t> OffsetBytes(int32_t Offset) {
+  const uint32_t up = uint32_t(std::clamp(Offset, 0, 255)), down = uint32_t(std::clamp(-Offset, 0, 255));
+  return {up * 0x010101u, down * 0x010101u};
+}
 
-void AddOffset(uint32_t& Pixel, int32_t Offset) {
-  const uint32_t b = ClampByte(int32_t(Pixel & 0xFF) + Offset);
-  const uint32_t g = ClampByte(int32_t((Pixel >> 8) & 0xFF) + Offset);
-  const uint32_t r = ClampByte(int32_t((Pixel >> 16) & 0xFF) + Offset);
-  Pixel = (Pixel & 0xFF000000u) | (r << 16) | (g << 8) | b;
+// A brightness offset added to Count pixels' blue, green and red, clamped:
+// pixel x takes Up[x] and Down[x] (made by OffsetBytes) or, where Up is
+// null, the one pair Up0, Down0 for all. Four pixels at a time.
+void AddOffsets(uint32_t* Row, int32_t Count, const uint32_t* Up, const uint32_t* Down, uint32_t Up0, uint32_t Down0) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i up0 = _mm_set1_epi32(int32_t(Up0)), down0 = _mm_set1_epi32(int32_t(Down0));
+  for (; x + 4 <= Count; x += 4) {
+    const __m128i up = Up != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(Up + x)) : up0;
+    const __m128i down = Up != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(Down + x)) : down0;
+    __m128i* at = reinterpret_cast<__m128i*>(Row + x);
+    _mm_storeu_si128(at, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(at), up), down));
+  }
+#endif
+  for (; x < Count; ++x) {
+    const uint32_t up = Up != nullptr ? Up[x] : Up0, down = Up != nullptr ? Down[x] : Down0;
+    // Blue, green and red each: min(c + up, 255), less down, at least 0.
+    uint32_t pixel = Row[x];
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const uint32_t c = std::min<uint32_t>(((pixel >> shift) & 0xFF) + ((up >> shift) & 0xFF), 255);
+      const uint32_t d = (down >> shift) & 0xFF;
+      pixel = (pixel & ~(0xFFu << shift)) | ((c > d ? c - d : 0) << shift);
+    }
+    Row[x] = pixel;
+  }
 }
 
 // The pixels of Region within a W x H frame, as the bands and spans of a
@@ -1000,10 +1032,11 @@ void ShadeColumns(TBitmap* Bitmap, uint8_t Depth, int32_t Left, int32_t Count) {
     }
   }
   const int32_t from = std::max(Left, 0), to = std::min<int64_t>(int64_t(Left) + Count, px.W);
-  for (int32_t y = 0; y < px.H; ++y) {
-    uint32_t* row = px.Row(y);
-    for (int32_t x = from; x < to; ++x) AddOffset(row[x], offsets[size_t(x - Left)]);
-  }
+  if (from >= to) return;
+  std::vector<uint32_t> up(size_t(to - from)), down(size_t(to - from));
+  for (int32_t x = from; x < to; ++x)
+    std::tie(up[size_t(x - from)], down[size_t(x - from)]) = OffsetBytes(offsets[size_t(x - Left)]);
+  for (int32_t y = 0; y < px.H; ++y) AddOffsets(px.Row(y) + from, to - from, up.data(), down.data(), 0, 0);
 }
 
 void ShadeRows(TBitmap* Bitmap, uint8_t Depth, int32_t Top, int32_t Count) {
@@ -1019,10 +1052,40 @@ void ShadeRows(TBitmap* Bitmap, uint8_t Depth, int32_t Top, int32_t Count) {
   for (int32_t k = 1; k <= Count; ++k) {
     const int64_t y = int64_t(Top) + Count - k;
     if (y >= 0 && y < px.H) {
-      uint32_t* row = px.Row(int32_t(y));
-      for (int32_t x = 0; x < px.W; ++x) AddOffset(row[x], offset);
+      const auto [up, down] = OffsetBytes(offset);
+      AddOffsets(px.Row(int32_t(y)), px.W, nullptr, nullptr, up, down);
     }
     if (k % period == 0) offset += k < half ? inc : -inc;
+  }
+}
+
+void BlendPixels(uint32_t* Out, const uint32_t* From, const uint32_t* To, int32_t Count, int32_t A) {
+  // (f (256 - A) + t A) / 256 is f + floor(A (t - f) / 256) exactly, and
+  // stays below 2^16 in each lane: four pixels' bytes as 16-bit lanes.
+  const uint32_t a = uint32_t(std::clamp(A, 0, 256)), keep = 256 - a;
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), va = _mm_set1_epi16(int16_t(a)), vkeep = _mm_set1_epi16(int16_t(keep));
+  const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
+  for (; x + 4 <= Count; x += 4) {
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + x));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(To + x));
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(f, zero), vkeep),
+                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), va)),
+                                      8);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(f, zero), vkeep),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), va)),
+                                      8);
+    const __m128i mixed = _mm_packus_epi16(lo, hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + x),
+                     _mm_or_si128(_mm_andnot_si128(fourth, mixed), _mm_and_si128(fourth, f)));
+  }
+#endif
+  for (; x < Count; ++x) {
+    const uint32_t f = From[x], t = To[x];
+    const uint32_t rb = (((f & 0xFF00FFu) * keep + (t & 0xFF00FFu) * a) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((f & 0xFF00u) * keep + (t & 0xFF00u) * a) >> 8) & 0xFF00u;
+    Out[x] = (f & 0xFF000000u) | rb | g;
   }
 }
 
@@ -1035,20 +1098,8 @@ void BlendRect(TBitmap* Dst, const TBitmap* Src, int32_t Percent, int32_t Left, 
   const int32_t l = std::max(Left, 0), t = std::max(Top, 0);
   const int32_t r = int32_t(std::min<int64_t>({int64_t(Left) + Width, dst.W, src.W}));
   const int32_t b = int32_t(std::min<int64_t>({int64_t(Top) + Height, dst.H, src.H}));
-  for (int32_t y = t; y < b; ++y) {
-    uint32_t* out = dst.Row(y);
-    const uint32_t* in = src.Row(y);
-    for (int32_t x = l; x < r; ++x) {
-      uint32_t d = out[x];
-      const uint32_t s = in[x];
-      uint32_t result = d & 0xFF000000u;
-      for (int shift = 0; shift <= 16; shift += 8) {
-        const int32_t dc = int32_t((d >> shift) & 0xFF), sc = int32_t((s >> shift) & 0xFF);
-        result |= uint32_t((dc + ((a * (sc - dc)) >> 8)) & 0xFF) << shift;
-      }
-      out[x] = result;
-    }
-  }
+  if (l >= r) return;
+  for (int32_t y = t; y < b; ++y) BlendPixels(dst.Row(y) + l, dst.Row(y) + l, src.Row(y) + l, r - l, a);
 }
 
 void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, double Angle, const TBitmap* Old) {

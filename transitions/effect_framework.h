@@ -242,8 +242,12 @@ void DrawThroughRegion(TEffectContext& Context, TBitmap* Display, TBitmap* Pictu
 // band's bottom row up), added to blue, green and red and clamped.
 void ShadeColumns(TBitmap* Bitmap, uint8_t Depth, int32_t Left, int32_t Count);
 void ShadeRows(TBitmap* Bitmap, uint8_t Depth, int32_t Top, int32_t Count);
-// Dst moves Percent of the way towards Src over the rectangle (blue, green,
-// red; the fourth byte kept).
+// Out[0 .. Count) becomes From moved A / 256 of the way towards To (A 0 ..
+// 256, beyond them taken as the ends), each of blue, green and red rounded
+// down; the fourth byte is From's. Out may be From.
+void BlendPixels(uint32_t* Out, const uint32_t* From, const uint32_t* To, int32_t Count, int32_t A);
+// Dst moves Percent (0 .. 100) of the way towards Src over the rectangle
+// (blue, green, red; the fourth byte kept).
 void BlendRect(TBitmap* Dst, const TBitmap* Src, int32_t Percent, int32_t Left, int32_t Top, int32_t Width,
                int32_t Height);
 // Every Dst pixel whose source (turned by -Angle about (CX, CY), rows

@@ -39,14 +39,17 @@ void ForEachPixel(P D, P S, int32_t W, int32_t H, F&& Visit) {
 }
 
 void Fade(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
-  // d + floor(A (s - d) / 256) is (d (256 - A) + s A) / 256 exactly, which
-  // blue and red take side by side in one word (each lane stays below 2^16).
-  const uint32_t a = uint32_t(MulDiv(256, Progress, 100)), keep = 256 - a;
-  ForEachPixel(D, S, W, H, [a, keep](uint32_t& d, uint32_t s) {
-    const uint32_t rb = (((d & 0xFF00FFu) * keep + (s & 0xFF00FFu) * a) >> 8) & 0xFF00FFu;
-    const uint32_t g = (((d & 0xFF00u) * keep + (s & 0xFF00u) * a) >> 8) & 0xFF00u;
-    d = (d & 0xFF000000u) | rb | g;
-  });
+  const int32_t a = MulDiv(256, Progress, 100);
+  for (int32_t y = 0; y < H; ++y) BlendPixels(RowOf(D, y), RowOf(D, y), RowOf(S, y), W, a);
+}
+
+// Fade as a whole frame: the old picture blended straight into the display,
+// without being copied there first.
+void FadeFrame(TEffectContext&, P D, P S, const TBitmap* Old, int32_t W, int32_t H, int32_t, int32_t,
+               TPercent Progress) {
+  const int32_t a = MulDiv(256, Progress, 100);
+  for (int32_t y = 0; y < H; ++y)
+    BlendPixels(RowOf(D, y), static_cast<const uint32_t*>(Old->ScanLine(y)), RowOf(S, y), W, a);
 }
 
 // The pivots turn the new picture about a point just outside one corner
@@ -130,11 +133,17 @@ struct TEightSteps {
   }
 };
 
-void Dissolve(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
+// Each pixel the new picture's or the old one's by a coin toss; Old(y) is
+// the old picture's row y (the display's own row, or the kept picture's).
+template <class OldRow>
+void DissolveRows(TEffectContext& C, P D, P S, int32_t W, int32_t H, TPercent Progress, OldRow&& Old) {
   TSeededDrawing seeded(C);
   constexpr TEightSteps eight;
+  // Next(100) < p is Seed * 100 < p 2^32, that is Seed < ceil(p 2^32 / 100):
+  // one comparison, no product.
+  const uint64_t below = ((uint64_t(std::clamp(Progress, 0, 100)) << 32) + 99u) / 100u;
   const uint32_t p = uint32_t(Progress);
-  const auto taken = [p](uint32_t Seed) { return 0u - uint32_t(uint32_t((uint64_t(Seed) * 100u) >> 32) < p); };
+  const auto taken = [below](uint32_t Seed) { return 0u - uint32_t(uint64_t(Seed) < below); };
   std::vector<uint32_t> take(static_cast<size_t>(W));
   for (int32_t y = H - 1; y >= 0; --y) {
     // A row's coin tosses, the numbers the generator gives one after the
@@ -157,14 +166,46 @@ void Dissolve(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_
     // cannot predict.
     uint32_t* out = RowOf(D, y);
     const uint32_t* in = RowOf(S, y);
-    for (int32_t i = 0; i < W; ++i) out[i] = (in[i] & take[size_t(i)]) | (out[i] & ~take[size_t(i)]);
+    const uint32_t* old = Old(y);
+    for (int32_t i = 0; i < W; ++i) out[i] = (in[i] & take[size_t(i)]) | (old[i] & ~take[size_t(i)]);
   }
 }
 
-void RandomBarsHorizontal(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
-  TSeededDrawing seeded(C);
-  for (int32_t y = H - 1; y >= 0; --y)
-    if (C.Random.Next(100) < uint32_t(Progress)) std::memcpy(RowOf(D, y), RowOf(S, y), size_t(W) * 4);
+void Dissolve(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
+  DissolveRows(C, D, S, W, H, Progress, [D](int32_t Y) -> const uint32_t* { return RowOf(D, Y); });
+}
+
+// Dissolve as a whole frame: the pixels the new picture has not taken come
+// straight from the old one, which need not be copied into the display.
+void DissolveFrame(TEffectContext& C, P D, P S, const TBitmap* Old, int32_t W, int32_t H, int32_t, int32_t,
+                   TPercent Progress) {
+  DissolveRows(C, D, S, W, H, Progress,
+               [Old](int32_t Y) { return static_cast<const uint32_t*>(Old->ScanLine(Y)); });
+}
+
+// The rows of the new picture: the same draw for the same row in every
+// frame, so a row once taken stays taken and each frame through the region
+// rewrites only the rows taken since the last one.
+TEffectRegion RandomBarsHorizontal(TEffectContext& C, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
+  std::vector<uint8_t> taken(size_t(std::max(H, 0)));
+  {
+    TSeededDrawing seeded(C);
+    for (int32_t y = H - 1; y >= 0; --y) taken[size_t(y)] = C.Random.Next(100) < uint32_t(Progress);
+  }
+  // Each run of taken rows is one band, top to bottom.
+  std::vector<QRect> bands;
+  for (int32_t y = 0; y < H;) {
+    if (taken[size_t(y)] == 0) {
+      ++y;
+      continue;
+    }
+    const int32_t top = y;
+    while (y < H && taken[size_t(y)] != 0) ++y;
+    bands.emplace_back(0, top, W, y - top);
+  }
+  auto region = std::make_unique<QRegion>();
+  if (W > 0) region->setRects(bands.data(), int(bands.size()));
+  return region;
 }
 
 void RandomBarsVertical(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
@@ -212,14 +253,14 @@ void ChannelMix(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int3
 
 void AddPixelStyles(TEffectTable& Table) {
   const std::pair<TShowStyle, TEffect> styles[] = {
-      {119, {"Fade", Fade}},
+      {119, {"Fade", Fade, nullptr, FadeFrame}},
       {120, {"Pivot from top left", Pivot<120>, nullptr, PivotFrame<120>}},
       {121, {"Pivot from bottom left", Pivot<121>, nullptr, PivotFrame<121>}},
       {122, {"Pivot from top right", Pivot<122>, nullptr, PivotFrame<122>}},
       {123, {"Pivot from bottom right", Pivot<123>, nullptr, PivotFrame<123>}},
       {168, {"Pixelate", Pixelate, nullptr, PixelateFrame}},
-      {169, {"Dissolve", Dissolve}},
-      {170, {"Random Bars Horizontal", RandomBarsHorizontal}},
+      {169, {"Dissolve", Dissolve, nullptr, DissolveFrame}},
+      {170, RegionEffect<RandomBarsHorizontal>("Random Bars Horizontal")},
       {171, {"Random Bars Vertical", RandomBarsVertical}},
       {172, {"Channel Mix", ChannelMix}},
   };

@@ -794,6 +794,77 @@ TEST(PixelRoutines, ShadeBlendAndRotate) {
   EXPECT_EQ(points[1], TPoint(0, 0)) << "only points up to High turn";
 }
 
+// Four pixels at a time and the pixels left over agree with the rule byte
+// by byte: every pair of byte values, the weights at and next to both ends
+// (where a 16-bit lane is fullest), apart and in place.
+TEST(PixelRoutines, BlendPixelsIsTheRuleForEveryPairOfBytes) {
+  constexpr int32_t kCount = 256 * 256 + 3;  // a few pixels past the last group of four
+  std::vector<uint32_t> from(kCount), to(kCount);
+  for (int32_t i = 0; i < kCount; ++i) {
+    const uint32_t f = uint32_t(i) & 0xFF, t = (uint32_t(i) >> 8) & 0xFF;
+    from[size_t(i)] = (uint32_t(i * 7) << 24) | (f << 16) | (t << 8) | f;
+    to[size_t(i)] = (uint32_t(i * 13) << 24) | (t << 16) | (f << 8) | t;
+  }
+  for (int32_t a : {0, 1, 77, 128, 255, 256}) {
+    std::vector<uint32_t> apart(kCount), inPlace = from;
+    BlendPixels(apart.data(), from.data(), to.data(), kCount, a);
+    BlendPixels(inPlace.data(), inPlace.data(), to.data(), kCount, a);
+    for (int32_t i = 0; i < kCount; ++i) {
+      const uint32_t f = from[size_t(i)], t = to[size_t(i)];
+      uint32_t want = f & 0xFF000000u;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const int32_t fc = int32_t((f >> shift) & 0xFF), tc = int32_t((t >> shift) & 0xFF);
+        want |= uint32_t(fc + ((a * (tc - fc)) >> 8)) << shift;
+      }
+      ASSERT_EQ(apart[size_t(i)], want) << "weight " << a << ", pixel " << i;
+      ASSERT_EQ(inPlace[size_t(i)], want) << "in place, weight " << a << ", pixel " << i;
+    }
+  }
+}
+
+// Shading clamps each of blue, green and red at 0 and keeps the fourth byte,
+// whatever the byte, in the groups of four pixels and in the pixels after
+// them: the first row walked of a band and its first column take the whole
+// depth.
+TEST(PixelRoutines, ShadingClampsEveryByteValue) {
+  constexpr int32_t kWide = 259;
+  const auto ramp = [](int32_t X) {
+    const uint32_t v = uint32_t(X) & 0xFF;
+    return ((255 - v) << 24) | (v << 16) | (((v + 85) & 0xFF) << 8) | ((v + 170) & 0xFF);
+  };
+  const auto darker = [](uint32_t P, int32_t Depth) {
+    uint32_t out = P & 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8)
+      out |= uint32_t(std::max(int32_t((P >> shift) & 0xFF) - Depth, 0)) << shift;
+    return out;
+  };
+  struct Case {
+    const char* What;
+    bool Rows;
+    uint8_t Depth;
+  } cases[] = {{"rows, depth 64", true, 64}, {"rows, depth 255", true, 255},
+               {"columns, depth 64", false, 64}, {"columns, depth 200", false, 200}};
+  for (const Case& c : cases) {
+    // For rows: one row of every byte value, the bottom row of the band.
+    // For columns: one column of the band, every byte value down it.
+    auto b = c.Rows ? Filled(kWide, 6, 0) : Filled(4, kWide, 0);
+    for (int32_t i = 0; i < kWide; ++i) {
+      if (c.Rows)
+        static_cast<uint32_t*>(b->ScanLine(5))[i] = ramp(i);
+      else
+        static_cast<uint32_t*>(b->ScanLine(i))[0] = ramp(i);
+    }
+    if (c.Rows)
+      ShadeRows(b.get(), c.Depth, 0, 6);
+    else
+      ShadeColumns(b.get(), c.Depth, 0, 4);
+    for (int32_t i = 0; i < kWide; ++i) {
+      const uint32_t got = c.Rows ? PixelAt(*b, i, 5) : PixelAt(*b, 0, i);
+      ASSERT_EQ(got, darker(ramp(i), c.Depth)) << c.What << ", pixel " << i;
+    }
+  }
+}
+
 TEST(EffectRandom, SeededDrawingPutsTheRunningSequenceBack) {
   TEffectContext context;
   context.Random.Seed = 0;
