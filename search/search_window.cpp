@@ -1238,6 +1238,9 @@ void TSearchFilesForm::FindFileSearchBegin() {
   SearchResult->clear();
   SearchResult->setSortingEnabled(false);
   fSortedSearchResults.clear();
+  // The finder reports a file of one location once; of several, the same
+  // file may come under each of them.
+  fListedPathsKnown = fSearchRoots.size() > 1;
   fPendingResults.clear();
   fResultFolders.clear();
   fMatchFolder = String();
@@ -1291,13 +1294,27 @@ void TSearchFilesForm::FindFileMatch(const TFileDetails& FileInfo) {
 }
 
 void TSearchFilesForm::AddResult(const String& Folder, const String& Path, const TFileDetails& F) {
-  if (fSortedSearchResults.contains(Path)) return;
+  if (fBackgroundSearch || fListedPathsKnown) {
+    if (ListedPaths().contains(Path)) return;
+    fSortedSearchResults.insert(Path);
+  }
   auto* item = new TResultItem(Folder, Path, F);
   if (fBackgroundSearch)
     SearchResult->addTopLevelItem(item);
   else
     fPendingResults.emplace_back(item);
-  fSortedSearchResults.insert(Path);
+}
+
+const QSet<String>& TSearchFilesForm::ListedPaths() {
+  if (!fListedPathsKnown) {
+    fSortedSearchResults.clear();
+    const int n = SearchResult->topLevelItemCount();
+    fSortedSearchResults.reserve(n + qsizetype(fPendingResults.size()));
+    for (int i = 0; i < n; ++i) fSortedSearchResults.insert(PathOf(SearchResult->topLevelItem(i)));
+    for (const auto& item : fPendingResults) fSortedSearchResults.insert(PathOf(item.get()));
+    fListedPathsKnown = true;
+  }
+  return fSortedSearchResults;
 }
 
 void TSearchFilesForm::AddPendingResults() {
@@ -1530,6 +1547,7 @@ void TSearchFilesForm::RefreshChangedFolder() {
     if (near && !QFileInfo::exists(path)) gone.push_back(item);
   }
   SearchResult->setUpdatesEnabled(false);
+  ListedPaths();
   for (QTreeWidgetItem* item : gone) {
     fSortedSearchResults.remove(PathOf(item));
     delete item;
@@ -1540,7 +1558,7 @@ void TSearchFilesForm::RefreshChangedFolder() {
   fFindFile->OnFileMatch = [this](TObject*, const TFileDetails& F) {
     String folder = F.Location;
     if (!folder.endsWith(u'/')) folder += u'/';
-    if (!fSortedSearchResults.contains(folder + F.Name)) {
+    if (!ListedPaths().contains(folder + F.Name)) {
       // The rules as they stand now: their page stays usable during a refresh.
       fRuleFilter.Rules = RulesFromControls();
       fRuleFilter.IncludeImagesOnly = CheckBox_IncludeImagesOnly->isChecked();
@@ -1663,11 +1681,16 @@ void TSearchFilesForm::DeselectAll1Click() {
 void TSearchFilesForm::ShowPreview() {
   PreviewImage->Blank();
   PreviewStatus->clear();
-  const QStringList selected = SelectedPaths();
+  // The current row when it is selected; else the first selected row, which
+  // takes a look at every row, so it is looked for only then.
   QTreeWidgetItem* current = SearchResult->currentItem();
-  const String path = current != nullptr && current->isSelected() ? PathOf(current)
-                      : selected.isEmpty()                          ? String()
-                                                                    : selected.first();
+  String path;
+  if (current != nullptr && current->isSelected()) {
+    path = PathOf(current);
+  } else {
+    const QStringList selected = SelectedPaths();
+    if (!selected.isEmpty()) path = selected.first();
+  }
   if (path.isEmpty() || !IsRegularFile(path) || !IECanReadFile(path, false)) return;
   TPreviewLoadOptions options;
   options.Upright = RotatebyEXIFOrientation->isChecked();

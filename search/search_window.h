@@ -258,7 +258,12 @@ class TSearchFilesForm : public QMainWindow {
   std::unique_ptr<TAppIniFileStorage> fStorage;
   std::unique_ptr<TFindFile> fFindFile;
   TMetadataRuleFilter fRuleFilter;
+  // The paths listed, so that a file is never listed twice. A search of one
+  // location cannot find a file twice, so it leaves this to be made from the
+  // rows when a refresh first asks (fListedPathsKnown false until then).
   QSet<String> fSortedSearchResults;
+  bool fListedPathsKnown = true;
+  const QSet<String>& ListedPaths();
   // The rows a search has found so far, added to the list at its end: a
   // tree view lays out all its rows again whenever rows came between two
   // turns of the event loop, which made a search of many files slow down

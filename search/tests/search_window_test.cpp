@@ -600,6 +600,26 @@ TEST_F(SearchWindow, BackgroundRefreshFollowsTheFolder) {
   EXPECT_EQ(ResultPaths(f).size(), 2);
 }
 
+// Locations that overlap list each file once, and a refresh after a search
+// of one location does not list again the rows that stay.
+TEST_F(SearchWindow, AFileIsListedOnceWhateverTheLocationsAre) {
+  TSearchFilesForm& f = *Form;
+  f.Edit_Filename->setEditText("*.jpg");
+  const QStringList all{Root + "/a.jpg", Root + "/sub/c.jpg"};
+  const QString twice = Root + ";" + Root, inner = Root + ";" + Root + "/sub", one = Root;
+  for (const QString& location : {twice, inner, one}) {
+    f.Edit_Location->setEditText(location);
+    Find();
+    EXPECT_EQ(ResultPaths(f), all) << location.toStdString();
+  }
+  f.SearchResultShellNotify(Root + "/sub");
+  f.SearchResultShellNotify(Root);
+  ASSERT_TRUE(Eventually([&] { return !f.WatchSetUpPending(); }));
+  MakeJpeg(Root + "/d.jpg");
+  ASSERT_TRUE(Eventually([&] { return ResultPaths(f).size() == 3; })) << ResultPaths(f).join(' ').toStdString();
+  EXPECT_EQ(ResultPaths(f), (QStringList{Root + "/a.jpg", Root + "/d.jpg", Root + "/sub/c.jpg"}));
+}
+
 // The change watch of a result is set up after the list is shown; a change
 // made before it is in place, right after the search, is still listed, as
 // is one made after it, and a folder removed takes its rows with it.
