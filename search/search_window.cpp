@@ -63,6 +63,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -252,6 +254,15 @@ class TResultItem : public QTreeWidgetItem {
 // that differ there without a look at their texts (a name holds no NUL, so
 // the zeros after a short name put it before any longer one it begins);
 // two names of at most eight units with the same key are the same name.
+// A file's device, inode, size and modification time; all zero when it
+// cannot be looked at.
+std::array<int64_t, 5> FileStamp(const String& Path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(Path).constData(), &st) != 0) return {};
+  return {int64_t(st.st_dev), int64_t(st.st_ino), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+          int64_t(st.st_mtim.tv_nsec)};
+}
+
 std::vector<size_t> NameOrder(const std::vector<const String*>& Names, bool Ascending) {
   constexpr qsizetype KeyUnits = 8;
   struct TKey {
@@ -1398,7 +1409,9 @@ void TSearchFilesForm::SaveSearchColumnStates() {
   fSavedColumns.clear();
   for (int c = 0; c < rcCount; ++c)
     fSavedColumns.push_back({header->isSectionHidden(c) ? 0 : 1, c, header->visualIndex(c), header->sectionSize(c)});
-  TAppIniFileStorage store(fSettings + u'/' + SearchColumnStatesName);
+  const String file = fSettings + u'/' + SearchColumnStatesName;
+  if (fSavedColumns == fWrittenColumns && FileStamp(file) == fWrittenColumnsFile) return;
+  TAppIniFileStorage store(file);
   store.BeginUpdate();
   store.EraseSection(QStringLiteral("Column State"));
   QHeaderView* h = SearchResult->header();
@@ -1409,7 +1422,12 @@ void TSearchFilesForm::SaveSearchColumnStates() {
                           .arg(c)
                           .arg(h->visualIndex(c))
                           .arg(h->sectionSize(c)));
-  store.EndUpdate();
+  if (store.EndUpdate()) {
+    fWrittenColumns = fSavedColumns;
+    fWrittenColumnsFile = FileStamp(file);
+  } else {
+    fWrittenColumns.clear();
+  }
 }
 
 void TSearchFilesForm::RestoreColumnStates() {

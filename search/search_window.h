@@ -251,8 +251,14 @@ class TSearchFilesForm : public QMainWindow {
 
   struct TColumnState {
     int Visible, Index, Position, Width;
+    bool operator==(const TColumnState&) const = default;
   };
   std::vector<TColumnState> fSavedColumns;
+  // What the last write of the column states' file put there, and the file
+  // as it stood after it (identity, size, time): the same states over a
+  // file nobody touched since are not written again.
+  std::vector<TColumnState> fWrittenColumns;
+  std::array<int64_t, 5> fWrittenColumnsFile{};
   QStringList fArguments;
   String fSettings;
   std::unique_ptr<TAppIniFileStorage> fStorage;
