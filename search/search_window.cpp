@@ -63,6 +63,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -252,6 +254,15 @@ class TResultItem : public QTreeWidgetItem {
 // that differ there without a look at their texts (a name holds no NUL, so
 // the zeros after a short name put it before any longer one it begins);
 // two names of at most eight units with the same key are the same name.
+// A file's device, inode, size and modification time; all zero when it
+// cannot be looked at.
+std::array<int64_t, 5> FileStamp(const String& Path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(Path).constData(), &st) != 0) return {};
+  return {int64_t(st.st_dev), int64_t(st.st_ino), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+          int64_t(st.st_mtim.tv_nsec)};
+}
+
 std::vector<size_t> NameOrder(const std::vector<const String*>& Names, bool Ascending) {
   constexpr qsizetype KeyUnits = 8;
   struct TKey {
@@ -1238,6 +1249,9 @@ void TSearchFilesForm::FindFileSearchBegin() {
   SearchResult->clear();
   SearchResult->setSortingEnabled(false);
   fSortedSearchResults.clear();
+  // The finder reports a file of one location once; of several, the same
+  // file may come under each of them.
+  fListedPathsKnown = fSearchRoots.size() > 1;
   fPendingResults.clear();
   fResultFolders.clear();
   fMatchFolder = String();
@@ -1291,13 +1305,27 @@ void TSearchFilesForm::FindFileMatch(const TFileDetails& FileInfo) {
 }
 
 void TSearchFilesForm::AddResult(const String& Folder, const String& Path, const TFileDetails& F) {
-  if (fSortedSearchResults.contains(Path)) return;
+  if (fBackgroundSearch || fListedPathsKnown) {
+    if (ListedPaths().contains(Path)) return;
+    fSortedSearchResults.insert(Path);
+  }
   auto* item = new TResultItem(Folder, Path, F);
   if (fBackgroundSearch)
     SearchResult->addTopLevelItem(item);
   else
     fPendingResults.emplace_back(item);
-  fSortedSearchResults.insert(Path);
+}
+
+const QSet<String>& TSearchFilesForm::ListedPaths() {
+  if (!fListedPathsKnown) {
+    fSortedSearchResults.clear();
+    const int n = SearchResult->topLevelItemCount();
+    fSortedSearchResults.reserve(n + qsizetype(fPendingResults.size()));
+    for (int i = 0; i < n; ++i) fSortedSearchResults.insert(PathOf(SearchResult->topLevelItem(i)));
+    for (const auto& item : fPendingResults) fSortedSearchResults.insert(PathOf(item.get()));
+    fListedPathsKnown = true;
+  }
+  return fSortedSearchResults;
 }
 
 void TSearchFilesForm::AddPendingResults() {
@@ -1381,7 +1409,9 @@ void TSearchFilesForm::SaveSearchColumnStates() {
   fSavedColumns.clear();
   for (int c = 0; c < rcCount; ++c)
     fSavedColumns.push_back({header->isSectionHidden(c) ? 0 : 1, c, header->visualIndex(c), header->sectionSize(c)});
-  TAppIniFileStorage store(fSettings + u'/' + SearchColumnStatesName);
+  const String file = fSettings + u'/' + SearchColumnStatesName;
+  if (fSavedColumns == fWrittenColumns && FileStamp(file) == fWrittenColumnsFile) return;
+  TAppIniFileStorage store(file);
   store.BeginUpdate();
   store.EraseSection(QStringLiteral("Column State"));
   QHeaderView* h = SearchResult->header();
@@ -1392,7 +1422,12 @@ void TSearchFilesForm::SaveSearchColumnStates() {
                           .arg(c)
                           .arg(h->visualIndex(c))
                           .arg(h->sectionSize(c)));
-  store.EndUpdate();
+  if (store.EndUpdate()) {
+    fWrittenColumns = fSavedColumns;
+    fWrittenColumnsFile = FileStamp(file);
+  } else {
+    fWrittenColumns.clear();
+  }
 }
 
 void TSearchFilesForm::RestoreColumnStates() {
@@ -1530,6 +1565,7 @@ void TSearchFilesForm::RefreshChangedFolder() {
     if (near && !QFileInfo::exists(path)) gone.push_back(item);
   }
   SearchResult->setUpdatesEnabled(false);
+  ListedPaths();
   for (QTreeWidgetItem* item : gone) {
     fSortedSearchResults.remove(PathOf(item));
     delete item;
@@ -1540,7 +1576,7 @@ void TSearchFilesForm::RefreshChangedFolder() {
   fFindFile->OnFileMatch = [this](TObject*, const TFileDetails& F) {
     String folder = F.Location;
     if (!folder.endsWith(u'/')) folder += u'/';
-    if (!fSortedSearchResults.contains(folder + F.Name)) {
+    if (!ListedPaths().contains(folder + F.Name)) {
       // The rules as they stand now: their page stays usable during a refresh.
       fRuleFilter.Rules = RulesFromControls();
       fRuleFilter.IncludeImagesOnly = CheckBox_IncludeImagesOnly->isChecked();
@@ -1663,11 +1699,16 @@ void TSearchFilesForm::DeselectAll1Click() {
 void TSearchFilesForm::ShowPreview() {
   PreviewImage->Blank();
   PreviewStatus->clear();
-  const QStringList selected = SelectedPaths();
+  // The current row when it is selected; else the first selected row, which
+  // takes a look at every row, so it is looked for only then.
   QTreeWidgetItem* current = SearchResult->currentItem();
-  const String path = current != nullptr && current->isSelected() ? PathOf(current)
-                      : selected.isEmpty()                          ? String()
-                                                                    : selected.first();
+  String path;
+  if (current != nullptr && current->isSelected()) {
+    path = PathOf(current);
+  } else {
+    const QStringList selected = SelectedPaths();
+    if (!selected.isEmpty()) path = selected.first();
+  }
   if (path.isEmpty() || !IsRegularFile(path) || !IECanReadFile(path, false)) return;
   TPreviewLoadOptions options;
   options.Upright = RotatebyEXIFOrientation->isChecked();

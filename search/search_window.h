@@ -251,14 +251,25 @@ class TSearchFilesForm : public QMainWindow {
 
   struct TColumnState {
     int Visible, Index, Position, Width;
+    bool operator==(const TColumnState&) const = default;
   };
   std::vector<TColumnState> fSavedColumns;
+  // What the last write of the column states' file put there, and the file
+  // as it stood after it (identity, size, time): the same states over a
+  // file nobody touched since are not written again.
+  std::vector<TColumnState> fWrittenColumns;
+  std::array<int64_t, 5> fWrittenColumnsFile{};
   QStringList fArguments;
   String fSettings;
   std::unique_ptr<TAppIniFileStorage> fStorage;
   std::unique_ptr<TFindFile> fFindFile;
   TMetadataRuleFilter fRuleFilter;
+  // The paths listed, so that a file is never listed twice. A search of one
+  // location cannot find a file twice, so it leaves this to be made from the
+  // rows when a refresh first asks (fListedPathsKnown false until then).
   QSet<String> fSortedSearchResults;
+  bool fListedPathsKnown = true;
+  const QSet<String>& ListedPaths();
   // The rows a search has found so far, added to the list at its end: a
   // tree view lays out all its rows again whenever rows came between two
   // turns of the event loop, which made a search of many files slow down

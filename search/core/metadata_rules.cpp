@@ -226,14 +226,32 @@ bool TMetadataRuleSet::Applies() const {
 TMetadataRuleFilter::TMetadataRuleFilter() = default;
 TMetadataRuleFilter::~TMetadataRuleFilter() = default;
 
+bool TMetadataRuleFilter::ReadableByName(const String& Path) {
+  // The extension as the readers name it (lower case, with its dot), made in
+  // a text kept from file to file: a search asks this of every file, and
+  // nearly every name ends in a few plain ASCII extensions.
+  const qsizetype dot = Path.lastIndexOf(u'.');
+  const qsizetype start = Path.lastIndexOf(u'/') + 1;
+  const QStringView ext = dot >= start ? QStringView(Path).mid(dot) : QStringView();
+  bool ascii = true;
+  for (const QChar c : ext) ascii = ascii && c.unicode() < 0x80;
+  if (ascii) {
+    fExtension.resize(ext.size());
+    QChar* out = fExtension.data();
+    for (const QChar c : ext) *out++ = c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c;
+  } else {
+    fExtension = ExtractFileExtLower(Path, true);
+  }
+  auto known = fReadable.constFind(fExtension);
+  if (known == fReadable.cend()) known = fReadable.insert(fExtension, IECanReadFile(Path, false));
+  return known.value();
+}
+
 bool TMetadataRuleFilter::Accepts(const String& Path) {
   // Without rules or the images-only switch every file is taken, and asking
   // what the file is would cost a look at each one found.
   if (!IncludeImagesOnly && !Rules.Applies()) return true;
-  const String ext = ExtractFileExtLower(Path, true);
-  auto known = fReadable.constFind(ext);
-  if (known == fReadable.cend()) known = fReadable.insert(ext, IECanReadFile(Path, false));
-  if (!known.value()) return !IncludeImagesOnly;
+  if (!ReadableByName(Path)) return !IncludeImagesOnly;
   if (!Rules.Applies()) return true;
   const int shown = Rules.ShownCount();
   if (shown < 0) return false;

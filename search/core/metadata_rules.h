@@ -94,4 +94,7 @@ class TMetadataRuleFilter {
   std::unique_ptr<TIEHiddenView> fView;
   int64_t fReads = 0;
   QHash<String, bool> fReadable;  // extension (lower case, with its dot): an image reader takes it
+  String fExtension;              // the file's extension being looked up, its text kept between files
+
+  bool ReadableByName(const String& Path);
 };

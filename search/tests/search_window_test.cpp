@@ -7,6 +7,7 @@
 #include "search/core/find_file.h"
 
 #include "platform/rtl/tests/qstring_printer.h"
+#include "platform/widgets/storage/app_storage.h"
 #include "testsupport/message_recorder.h"
 #include "testsupport/outside_tools.h"
 
@@ -600,6 +601,26 @@ TEST_F(SearchWindow, BackgroundRefreshFollowsTheFolder) {
   EXPECT_EQ(ResultPaths(f).size(), 2);
 }
 
+// Locations that overlap list each file once, and a refresh after a search
+// of one location does not list again the rows that stay.
+TEST_F(SearchWindow, AFileIsListedOnceWhateverTheLocationsAre) {
+  TSearchFilesForm& f = *Form;
+  f.Edit_Filename->setEditText("*.jpg");
+  const QStringList all{Root + "/a.jpg", Root + "/sub/c.jpg"};
+  const QString twice = Root + ";" + Root, inner = Root + ";" + Root + "/sub", one = Root;
+  for (const QString& location : {twice, inner, one}) {
+    f.Edit_Location->setEditText(location);
+    Find();
+    EXPECT_EQ(ResultPaths(f), all) << location.toStdString();
+  }
+  f.SearchResultShellNotify(Root + "/sub");
+  f.SearchResultShellNotify(Root);
+  ASSERT_TRUE(Eventually([&] { return !f.WatchSetUpPending(); }));
+  MakeJpeg(Root + "/d.jpg");
+  ASSERT_TRUE(Eventually([&] { return ResultPaths(f).size() == 3; })) << ResultPaths(f).join(' ').toStdString();
+  EXPECT_EQ(ResultPaths(f), (QStringList{Root + "/a.jpg", Root + "/d.jpg", Root + "/sub/c.jpg"}));
+}
+
 // The change watch of a result is set up after the list is shown; a change
 // made before it is in place, right after the search, is still listed, as
 // is one made after it, and a folder removed takes its rows with it.
@@ -681,6 +702,42 @@ TEST_F(SearchWindow, ColumnsComeBackAfterTheSearch) {
   QTimer::singleShot(0, Form.get(), [&] { WriteBytes(Settings + "/SearchColumnStates.ini", "[Column State]\n0=\"x\"\n"); });
   Find();
   EXPECT_EQ(state(), before);
+}
+
+// The columns' store is written when a search begins with columns other
+// than it holds, or when it changed or went away since it was written; the
+// same columns over the same store leave the file as it is.
+TEST_F(SearchWindow, TheColumnsStoreIsWrittenWhenItWouldChange) {
+  const QString store = Settings + "/SearchColumnStates.ini";
+  QHeaderView* header = Form->SearchResult->header();
+  const auto stamp = [&] {
+    const QFileInfo info(store);
+    return info.exists() ? QString::number(info.size()) + " " + info.fileTime(QFileDevice::FileModificationTime)
+                                                                  .toString(Qt::ISODateWithMs) + " " +
+                               QString::number(info.metadataChangeTime().toMSecsSinceEpoch())
+                         : QString();
+  };
+  Find();
+  const QString first = stamp();
+  ASSERT_FALSE(first.isEmpty());
+  QTest::qWait(20);
+  Find();
+  EXPECT_EQ(stamp(), first);  // same columns: not written again
+  header->resizeSection(rcName, header->sectionSize(rcName) + 17);
+  const int width = header->sectionSize(rcName);
+  Find();
+  EXPECT_NE(stamp(), first);
+  EXPECT_EQ(header->sectionSize(rcName), width);
+  ASSERT_TRUE(QFile::remove(store));
+  Find();
+  EXPECT_TRUE(QFile::exists(store));
+  EXPECT_EQ(header->sectionSize(rcName), width);
+  // Damaged by someone else since: written again, the columns as they were.
+  WriteBytes(store, "[Column State]\n0=\"x\"\n");
+  Find();
+  EXPECT_EQ(header->sectionSize(rcName), width);
+  TAppIniFileStorage check(store);
+  EXPECT_NE(check.ReadString("Column State", "0", ""), "\"x\"");
 }
 
 TEST_F(SearchWindow, PreviewMouseModeFollowsTheOption) {

@@ -216,6 +216,35 @@ TEST(ImagesOnly, EachSearchAsksTheReadersAgain) {
   EXPECT_EQ(filter.Reads(), 0);
 }
 
+// The images-only check goes by the name's extension in any case, as the
+// readers' own check by name does: the same verdict for every name, asked
+// one after another of one filter so that an extension seen before in
+// another case is answered from what it kept.
+TEST(ImagesOnly, TheVerdictIsTheReadersOwnByName) {
+  struct Case {
+    const char16_t* Path;
+    bool Image;
+  } cases[] = {
+      {u"/p/a.jpg", true},          {u"/p/B.JPG", true},           {u"/p/c.JpG", true},
+      {u"/p/d.png", true},          {u"/p/e.PnG", true},           {u"/p/archive.tar.png", true},
+      {u"/p/f.jpeg", true},         {u"/p/.jpg", true},            {u"/p/g..JPG", true},
+      {u"/p/Ärger.PNG", true},      {u"/p/ñame.jpg", true},        {u"/p/noext", false},
+      {u"/p/jpg", false},           {u"/p/trailing.", false},      {u"/p/h.jpg.txt", false},
+      {u"/p.jpg/inside", false},    {u"/p.jpg/", false},           {u"/p/i.jpg ", false},
+      {u"/p/j.txt", false},         {u"/p/k.TXT", false},          {u"/p/l.ｊｐｇ", false},
+      {u"/p/m.JPĞ", false},         {u"/p/n.tİf", false},          {u"relative.Png", true},
+      {u"", false},
+  };
+  TMetadataRuleFilter filter;
+  filter.BeginSearch();
+  for (const Case& c : cases) {
+    const QString path = QString::fromUtf16(c.Path);
+    EXPECT_EQ(filter.Accepts(path), c.Image) << path.toStdString();
+    EXPECT_EQ(IECanReadFile(path, false), c.Image) << path.toStdString();
+  }
+  EXPECT_EQ(filter.Reads(), 0);
+}
+
 TEST_F(TaggedPhoto, AFileThatDoesNotReadKeepsNoValuesOfThePrevious) {
   const QString broken = Dir.filePath("broken.jpg");
   QFile f(broken);
