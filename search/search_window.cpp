@@ -216,10 +216,23 @@ class TResultItem : public QTreeWidgetItem {
   // by any other column as every item compares.
   bool operator<(const QTreeWidgetItem& Other) const override {
     const QTreeWidget* view = treeWidget();
-    if (Other.type() == Kind && (view == nullptr || view->sortColumn() == rcName))
-      return NameBefore(static_cast<const TResultItem&>(Other));
+    const int column = view == nullptr ? int(rcName) : view->sortColumn();
+    if (Other.type() != Kind) return QTreeWidgetItem::operator<(Other);
+    const auto& other = static_cast<const TResultItem&>(Other);
+    if (column == rcName) return NameBefore(other);
+    // Sizes and times by their values: their texts ("9 KB" and "10 KB", a
+    // short date) do not sort as the values do. A text set on the cell
+    // itself sorts as text.
+    if (!HasOwnText(column) && !other.HasOwnText(column)) switch (column) {
+        case rcSize: return fDetails.Size() < other.fDetails.Size();
+        case rcModified: return fDetails.ModifiedTime() < other.fDetails.ModifiedTime();
+        case rcAccessed: return fDetails.AccessedTime() < other.fDetails.AccessedTime();
+        case rcCreated: return fDetails.CreatedTime() < other.fDetails.CreatedTime();
+        default: break;
+      }
     return QTreeWidgetItem::operator<(Other);
   }
+  bool HasOwnText(int Column) const { return QTreeWidgetItem::data(Column, Qt::DisplayRole).isValid(); }
   bool NameBefore(const TResultItem& Other) const { return fName.compare(Other.fName) < 0; }
   const String& Name() const { return fName; }
 

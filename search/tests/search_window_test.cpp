@@ -281,6 +281,51 @@ TEST_F(SearchWindow, RowsAreSortedByNameAndShowTheirFiles) {
   EXPECT_EQ(Form->SearchResult->topLevelItem(7)->text(rcName), "A.jpg");
 }
 
+// By size and by date the rows sort by the values, not by their texts:
+// "9 KB" comes before "10 KB", and a date of December before one of January.
+TEST_F(SearchWindow, SizesAndDatesSortByTheirValues) {
+  struct TFile {
+    const char* Name;
+    int Kilobytes;
+    QDateTime Modified;
+  };
+  const TFile files[] = {{"a.txt", 10, QDateTime(QDate(2026, 12, 31), QTime(9, 0))},
+                         {"b.txt", 9, QDateTime(QDate(2027, 1, 2), QTime(9, 0))},
+                         {"c.txt", 100, QDateTime(QDate(2025, 2, 1), QTime(18, 0))},
+                         {"d.txt", 2, QDateTime(QDate(2026, 10, 5), QTime(7, 30))}};
+  for (const TFile& f : files) {
+    const QString path = Root + "/sizes/" + f.Name;
+    WriteBytes(path, QByteArray(f.Kilobytes * 1024, 'x'));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(f.Modified, QFileDevice::FileModificationTime));
+  }
+  Form->CheckBox_IncludeImagesOnly->setChecked(false);
+  Form->Edit_Filename->setEditText("*.txt");
+  Find();
+  // The rows of these files, in the list's order, beside the fixture's own.
+  auto names = [this] {
+    QStringList out;
+    for (int i = 0; i < Form->SearchResult->topLevelItemCount(); ++i)
+      if (const QTreeWidgetItem* row = Form->SearchResult->topLevelItem(i); row->text(rcPath) == Root + "/sizes")
+        out << row->text(rcName);
+    return out;
+  };
+  const struct {
+    int Column;
+    Qt::SortOrder Order;
+    QStringList Names;
+  } cases[] = {{rcSize, Qt::AscendingOrder, {"d.txt", "b.txt", "a.txt", "c.txt"}},
+               {rcSize, Qt::DescendingOrder, {"c.txt", "a.txt", "b.txt", "d.txt"}},
+               {rcModified, Qt::AscendingOrder, {"c.txt", "d.txt", "a.txt", "b.txt"}},
+               {rcModified, Qt::DescendingOrder, {"b.txt", "a.txt", "d.txt", "c.txt"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Column);
+    Form->SearchResult->sortByColumn(c.Column, c.Order);
+    EXPECT_EQ(names(), c.Names);
+  }
+}
+
 // Names with case, digits, accents and signs come in the order Qt's own
 // list sorts them, both ways, and again after a sort by another column.
 TEST_F(SearchWindow, NamesSortAsAPlainListSortsThem) {
