@@ -3,8 +3,28 @@
 #include <sane/sane.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <pthread.h>
+
+// SANE's backends start their reader threads with asynchronous cancellation
+// and cancel them at the end of each pass. A thread cancelled at an
+// arbitrary instruction can die holding a lock of the C library (the
+// dynamic loader's lock of thread-local storage, which a thread takes when
+// it first touches a loaded library's TLS), and the next thread the program
+// starts then waits for that lock forever: the scan, and the program, hang.
+// So no thread of this process is given asynchronous cancellation: threads
+// start deferred, and a cancelled reader ends at its next cancellation
+// point (its blocking write to the pipe, or the end of its pass). The
+// definition takes the place of the C library's for every caller in the
+// process (the linker exports it, see platform/CMakeLists.txt).
+extern "C" int pthread_setcanceltype(int Type, int* OldType) {
+  if (Type != PTHREAD_CANCEL_DEFERRED && Type != PTHREAD_CANCEL_ASYNCHRONOUS) return EINVAL;
+  if (OldType != nullptr) *OldType = PTHREAD_CANCEL_DEFERRED;
+  return 0;
+}
 
 namespace {
 

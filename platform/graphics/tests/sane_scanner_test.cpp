@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdlib>
+#include <thread>
+
+#include <dlfcn.h>
+#include <pthread.h>
 
 namespace {
 
@@ -135,6 +140,29 @@ TEST(SaneScanner, AFeederEndsWithThePagesItHad) {
   // there feeds nothing.
   EXPECT_FALSE(sane.Feeds(QStringLiteral("test:0")));
   EXPECT_FALSE(sane.Feeds(QStringLiteral("test:9")));
+}
+
+// The backends' readers ask for asynchronous cancellation; what they reach
+// at run time (SANE loads them with dlopen) is the program's own definition,
+// which keeps them deferred, and a thread that asks for it stays deferred.
+TEST(SaneScanner, ReaderThreadsAreNeverCancelledAsynchronously) {
+  EXPECT_EQ(dlsym(RTLD_DEFAULT, "pthread_setcanceltype"), reinterpret_cast<void*>(&pthread_setcanceltype))
+      << "the backends would reach the C library's own";
+  int before = -1, after = -1;
+  std::thread asker([&] {
+    pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &before);
+    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &after);
+  });
+  asker.join();
+  EXPECT_EQ(before, PTHREAD_CANCEL_DEFERRED);
+  EXPECT_EQ(after, PTHREAD_CANCEL_DEFERRED);
+  EXPECT_EQ(pthread_setcanceltype(7, nullptr), EINVAL);
+  // Many passes, each ending with the backend cancelling its reader.
+  ScopedSaneConfig config(kTestConf);
+  TSaneSession sane;
+  std::vector<QImage> pages;
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(sane.Scan(QStringLiteral("test:0"), 1, pages, kDefaults)) << i;
+  EXPECT_EQ(pages.size(), 20u);
 }
 
 TEST(SaneScanner, FailuresSayWhatHappenedAndKeepThePages) {
