@@ -102,8 +102,9 @@ bool ReadHandOverFile(const String& FileName, QStringList& Lines, String* Error)
   String text;
   if (!ReadListFileText(FileName, text, Error)) return false;
   for (String line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
-    line = line.trimmed();
-    if (!line.isEmpty()) Lines << ListFileEntry(line);
+    // A quoted empty name ("") names no file either.
+    const String entry = ListFileEntry(line.trimmed());
+    if (!entry.isEmpty()) Lines << entry;
   }
   return true;
 }

@@ -84,7 +84,8 @@ TEST(HandOver, ReaderToleratesTheEncodingsOtherWritersUse) {
   QTemporaryDir dir;
   const QString name = dir.filePath(QStringLiteral("list.txt"));
   const QStringList expected{QStringLiteral("/a/é.jpg"), QStringLiteral("/b/c.png")};
-  const QString text = QStringLiteral("/a/é.jpg\r\n\r\n/b/c.png\n");
+  // An empty line and a quoted empty name are no entries.
+  const QString text = QStringLiteral("/a/é.jpg\r\n\r\n\"\"\r\n/b/c.png\n");
   struct Case {
     const char* Name;
     QByteArray Bytes;
